@@ -1,0 +1,18 @@
+// Text values under HKEY_LOCAL_MACHINE, opened for one operation and closed at once.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <string_view>
+
+namespace guardlet {
+
+// The value's characters up to its first NUL; empty when the key or value is missing, the value is not
+// REG_SZ/REG_EXPAND_SZ (read unexpanded), or anything fails. Opens read-only so that processes without
+// write rights to the machine hive still see the user's verdicts. Never throws.
+std::string ReadRegString(HKEY root, const char* keyPath, const char* valueName);
+
+// Stores every character of `text` (NULs inside included) plus a terminating NUL as REG_SZ, creating the
+// key and its parents when missing. False when the key can be neither opened nor created or the store fails.
+bool WriteRegString(HKEY root, const char* keyPath, const char* valueName, std::string_view text);
+
+}  // namespace guardlet

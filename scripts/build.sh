@@ -1,0 +1,10 @@
+#!/bin/bash
+# build.sh ARCH [BUILD-DIR]: configures and builds one architecture (x86_64 or i686) with Ninja.
+set -euo pipefail
+arch=${1:?usage: build.sh x86_64|i686 [build-dir]}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${2:-$root/build/$arch}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \
+      -DSENTREL_WERROR="${SENTREL_WERROR:-OFF}" >/dev/null
+cmake --build "$build" --parallel "$(nproc)"
