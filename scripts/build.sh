@@ -4,7 +4,7 @@ set -euo pipefail
 arch=${1:?usage: build.sh x86_64|i686 [build-dir]}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${2:-$root/build/$arch}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${SENTREL_FOLDERS:+"-DSENTREL_FOLDERS=$SENTREL_FOLDERS"} \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \
       -DSENTREL_WERROR="${SENTREL_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"

@@ -1,0 +1,27 @@
+// A named message queue between processes, served by worker threads of the serving process.
+#pragma once
+#include <windows.h>
+
+namespace ipcqueue {
+
+inline constexpr DWORD MaxWorkerThreads = 16;
+inline constexpr DWORD MaxWaitingMessages = 4096;
+inline constexpr DWORD MaxMessageBytes = 64 * 1024;
+
+// Runs on a worker thread once per message. `message` is a NUL-terminated copy (messageLength bytes
+// before the NUL); what `answer` (answerLength >= 4 bytes, zero-filled) holds when it returns goes back.
+using IpcCallback = void (*)(const char* queueName, const void* message, DWORD messageLength, void* answer,
+                             DWORD answerLength);
+
+// Serves the named queue; false, with nothing changed, when this process already serves that name.
+bool OpenIpcQueue(const char* name, IpcCallback callback);
+
+// Stops serving the name. Does not wait for callbacks in progress.
+void CloseIpcQueue(const char* name);
+
+// Client side, for tests and tools: sends one message and waits up to timeoutMs for the answer.
+// False when no server answers in time or the message is refused.
+bool SendIpcMessage(const char* name, const void* message, DWORD messageLength, void* answer, DWORD answerLength,
+                    DWORD timeoutMs);
+
+}  // namespace ipcqueue
