@@ -8,17 +8,13 @@ namespace guardlet {
 
 namespace {
 
-constexpr size_t PathCapacity = MAX_PATH;  // 259 characters and the terminating NUL
-
 bool EndsWithExe(std::string_view lowerPath) {
   return lowerPath.size() >= 4 && lowerPath.substr(lowerPath.size() - 4) == ".exe";
 }
 
 std::string CurrentExecutablePath() {
-  char path[PathCapacity] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, PathCapacity);
-  if (length >= PathCapacity) length = PathCapacity - 1;  // truncated: terminate it ourselves
-  path[length] = '\0';
+  char path[MAX_PATH];
+  ModuleFilePath(nullptr, path);
   return path;
 }
 
@@ -43,10 +39,14 @@ std::string ProgramPathFor(const char* modulePath, const RecordSources& sources)
 
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = LowerAsciiChar(c);
   return lower;
+}
+
+void ModuleFilePath(HMODULE module, char (&path)[MAX_PATH]) {
+  DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  if (length >= MAX_PATH) length = MAX_PATH - 1;  // truncated: terminate it ourselves
+  path[length] = '\0';
 }
 
 std::string FormatDetectionTime(const SYSTEMTIME& time) {

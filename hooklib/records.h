@@ -35,7 +35,15 @@ struct RecordSources {
 };
 
 // Lower-cases A to Z only; every other byte stays.
+inline char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerAscii(std::string_view text);
+inline void LowerAsciiInPlace(char* text) {
+  for (; *text; ++text) *text = LowerAsciiChar(*text);
+}
+
+// The full path of a module's file (the process's executable for null), always NUL-terminated, at most
+// 259 characters; empty when the system cannot name it.
+void ModuleFilePath(HMODULE module, char (&path)[MAX_PATH]);
 
 // "yyyy/mm/dd-hh.mm.ss" of the given local time.
 std::string FormatDetectionTime(const SYSTEMTIME& time);

@@ -4,20 +4,32 @@ namespace guardlet {
 
 namespace {
 
-// Reads a value whole, even if it grows between asking its size and reading it.
+bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+// The characters up to the first NUL within the data's size.
+std::string TextOf(const char* data, DWORD size) {
+  DWORD length = 0;
+  while (length < size && data[length] != '\0') ++length;
+  return std::string(data, length);
+}
+
+// Reads a value whole, even if it grows between asking its size and reading it. A record fits the first
+// buffer, so the usual read is a single query.
 std::string QueryTextValue(HKEY key, const char* valueName) {
+  char firstTry[512];
+  DWORD type = 0, size = sizeof firstTry;
+  LONG rc = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(firstTry), &size);
+  if (rc == ERROR_SUCCESS) return IsText(type) ? TextOf(firstTry, size) : std::string();
+  if (rc != ERROR_MORE_DATA) return {};
   for (int attempt = 0; attempt < 4; ++attempt) {
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return {};
-    if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
-    std::string data(size + 1, '\0');
+    size = 0;
+    if (RegQueryValueExA(key, valueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || !IsText(type)) return {};
+    std::string data(size, '\0');
     DWORD got = size;
-    LONG rc = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
+    rc = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
     if (rc == ERROR_MORE_DATA) continue;
-    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
-    data.resize(got < size ? got : size);
-    data.resize(data.find('\0') == std::string::npos ? data.size() : data.find('\0'));
-    return data;
+    if (rc != ERROR_SUCCESS || !IsText(type)) return {};
+    return TextOf(data.data(), got < size ? got : size);
   }
   return {};
 }

@@ -11,8 +11,11 @@ sentrel_ensure_prefix "$WINEPREFIX" null
 trap 'sentrel_stop_prefix "$WINEPREFIX"' EXIT
 cd "$build/bin"
 shopt -s nullglob
-programs=("$@"); ((${#programs[@]})) || programs=(bench_*.exe)
+programs=("$@"); ((${#programs[@]})) || programs=(bench_*.exe "$root"/benchmarks/*/bench_*.sh)
 for program in "${programs[@]}"; do
   echo "== $program"
-  "$WINE64" "$program"
+  case "$program" in
+    *.sh) "$program" "$build" ;;   # side-by-side runs with Linux tools, driven from the Linux side
+    *) "$WINE64" "$program" ;;
+  esac
 done

@@ -1,0 +1,18 @@
+// A library that does nothing but load: what the loading tests put into every process. It refuses to
+// load into inject_refuser.exe, the stand-in for a process that will not take the library. Built with
+// SLOW_START it takes 1.5 s to load into inject_sleeper.exe, the stand-in for a process that answers late.
+#include <windows.h>
+
+#include <cwchar>
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  wchar_t program[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  const wchar_t* slash = wcsrchr(program, L'\\');
+  const wchar_t* name = slash ? slash + 1 : program;
+#ifdef SLOW_START
+  if (_wcsicmp(name, L"inject_sleeper.exe") == 0) Sleep(1500);
+#endif
+  return _wcsicmp(name, L"inject_refuser.exe") != 0;
+}
