@@ -22,7 +22,7 @@ else()
   set(SENTREL_RUN_TESTS OFF)
 endif()
 
-# sentrel_add_gtest(name SOURCES ... [LIBS ...] [PREFIX wine-prefix-name] [LOCK resource ...] [TIMEOUT seconds])
+# sentrel_add_gtest(name SOURCES ... [LIBS ...] [PREFIX wine-prefix-name] [LOCK resource] [TIMEOUT seconds])
 # PREFIX picks the private Wine prefix (default "unit", null display driver; names starting "gui" get
 # Wine's virtual desktop on Xvfb). Tests that change machine-wide state of one prefix take a LOCK.
 function(sentrel_add_gtest name)
@@ -42,7 +42,12 @@ function(sentrel_add_gtest name)
   if(SENTREL_RUN_TESTS)
     set(props TIMEOUT ${T_TIMEOUT} LABELS ${T_PREFIX})
     if(T_LOCK)
-      list(APPEND props RESOURCE_LOCK "${T_LOCK}")
+      # The discovery script cannot carry a list inside a property: one lock per test program.
+      list(LENGTH T_LOCK lock_count)
+      if(lock_count GREATER 1)
+        message(FATAL_ERROR "${name}: LOCK takes one resource name")
+      endif()
+      list(APPEND props RESOURCE_LOCK ${T_LOCK})
     endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

@@ -158,7 +158,11 @@ bool Server::IsClosed() {
 
 DWORD WINAPI Server::AcceptThreadMain(void* parameter) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(parameter));
-  start->server->AcceptLoop(start->firstInstance);
+  try {
+    start->server->AcceptLoop(start->firstInstance);
+  } catch (...) {
+    // Out of memory: the queue stops accepting; senders see it as not served.
+  }
   return 0;
 }
 
@@ -289,7 +293,11 @@ void Server::Serve(HANDLE pipe) {
   } catch (...) {
     return;
   }
-  callback_(name_.c_str(), message.data() + MessageHeaderBytes, messageLength, answer.data(), answerLength);
+  try {
+    callback_(name_.c_str(), message.data() + MessageHeaderBytes, messageLength, answer.data(), answerLength);
+  } catch (...) {
+    return;  // a failed callback sends no answer
+  }
 
   overlapped = done.Fresh();
   DWORD written = 0;

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-common.sh"
 
 bin=$root/build/x86_64/bin
-export WINEPREFIX=$root/build/wine-product WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$root/build/wine-product WINEDEBUG=-all
 sentrel_ensure_display
 sentrel_ensure_prefix "$WINEPREFIX" desktop
 wine() { "$WINE64" "$@" </dev/null >/dev/null 2>&1; }

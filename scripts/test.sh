@@ -22,4 +22,6 @@ cleanup() {
 trap cleanup EXIT
 
 cd "$build"
+# Window tests leave their screenshots in build/x86_64/screenshots, kept with the build as artifacts.
+# CTest's summary stays the last thing printed.
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"

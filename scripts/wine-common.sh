@@ -2,6 +2,9 @@
 WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
+# No Mono/Gecko installers, and no debugger: a crashed test program ends at once and the test sees it,
+# instead of hanging in winedbg and keeping its executable locked.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 # A display for prefixes that need a real desktop (tray, screenshots): the caller's, or our own Xvfb.
 sentrel_ensure_display() {
@@ -21,7 +24,7 @@ sentrel_ensure_prefix() {
   (
     flock 9
     if [ ! -f "$dir/.sentrel-ready" ]; then
-      export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+      export WINEPREFIX=$dir WINEDEBUG=-all
       "$WINE64" wineboot.exe -i >/dev/null 2>&1 9>&- || true
       if [ "$kind" = null ]; then
         "$WINE64" reg.exe add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 9>&-

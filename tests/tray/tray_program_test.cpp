@@ -1,0 +1,118 @@
+// Sentrel.exe as a whole, run from a folder of its own beside a stand-in hook library that only loads:
+// single start, loading and unloading everywhere, the setting at exit, the queue across session
+// changes, and the failure to load.
+#include <gtest/gtest.h>
+
+#include "../winui/message_box_closer.h"
+#include "ipcqueue.h"
+#include "sentrel_process.h"
+
+class SentrelProgram : public testing::Test {
+ protected:
+  void SetUp() override { SentrelProcess::EndLeftovers(); }
+};
+
+namespace {
+
+constexpr UINT WM_WTSSESSION_CHANGE_MESSAGE = 0x2B1;
+
+bool LibraryLoadedHere() { return GetModuleHandleA("Guardlet.dll") != nullptr; }
+
+bool QueueServed() {
+  DWORD answer = 0xABCD;
+  return ipcqueue::SendIpcMessage("Orvanne", "^C:\\probe.exe:ENABLE", 20, &answer, sizeof answer, 3000);
+}
+
+}  // namespace
+
+TEST_F(SentrelProgram, StartsOnceLoadsEverywhereAndExitsOn1033WithTheLibraryUnloaded) {
+  SetShowPopup(nullptr);
+  SentrelProcess sentrel("start", true);
+  ASSERT_TRUE(sentrel.Start());
+  HWND tray = SentrelProcess::WaitForTrayWindow(15000);
+  ASSERT_NE(tray, nullptr);
+  EXPECT_TRUE(WaitFor(LibraryLoadedHere, 15000)) << "the library reaches the other processes, this one too";
+  EXPECT_TRUE(WaitFor([&] { return sentrel.Exists("procsift.ran"); }, 10000)) << "Procsift starts with the program";
+  RECT where{};
+  GetWindowRect(tray, &where);
+  EXPECT_EQ(where.left, -5000) << "the tray window stays off-screen";
+
+  SentrelProcess second("second", true);
+  ASSERT_TRUE(second.Start());
+  EXPECT_EQ(second.WaitForExit(15000), 0u) << "a second start ends with exit code 0";
+  EXPECT_FALSE(second.Exists("procsift.ran")) << "a second start starts nothing";
+  EXPECT_EQ(FindWindowA("TfrmTray", "Sentrel"), tray);
+  EXPECT_EQ(SentrelProcess::CountTrayWindows(), 1);
+
+  EXPECT_EQ(SendMessageA(tray, WM_USER + 6, 0, 0), 0) << "1030 is not one of the tray window's messages";
+  EXPECT_TRUE(IsWindow(tray));
+
+  SendMessageA(tray, WM_USER + 9, 0, 0);
+  EXPECT_EQ(sentrel.WaitForExit(15000), 0u);
+  EXPECT_EQ(ReadShowPopup(), "0") << "a missing setting is written as 0 at exit";
+  EXPECT_TRUE(WaitFor([] { return !LibraryLoadedHere(); }, 15000)) << "exit unloads the library everywhere";
+  EXPECT_EQ(FindWindowA("TfrmTray", "Sentrel"), nullptr);
+}
+
+TEST_F(SentrelProgram, ExitKeepsShowPopupOneAndWritesZeroForAnythingElse) {
+  const struct {
+    const char* before;
+    const char* after;
+  } cases[] = {{"1", "1"}, {"1 ", "0"}, {"yes", "0"}};
+  for (const auto& c : cases) {
+    SetShowPopup(c.before);
+    SentrelProcess sentrel("setting", true);
+    ASSERT_TRUE(sentrel.Start());
+    HWND tray = SentrelProcess::WaitForTrayWindow(15000);
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(WaitFor(LibraryLoadedHere, 15000));
+    SendMessageA(tray, WM_USER + 9, 0, 0);
+    EXPECT_EQ(sentrel.WaitForExit(15000), 0u);
+    EXPECT_EQ(ReadShowPopup(), c.after) << "stored before: '" << c.before << "'";
+    ASSERT_TRUE(WaitFor([] { return !LibraryLoadedHere(); }, 15000));
+  }
+  SetShowPopup(nullptr);
+}
+
+TEST_F(SentrelProgram, SessionDisconnectDropsTheQueueAndConnectCreatesItAgain) {
+  SentrelProcess sentrel("session", true);
+  ASSERT_TRUE(sentrel.Start());
+  HWND tray = SentrelProcess::WaitForTrayWindow(15000);
+  ASSERT_NE(tray, nullptr);
+  ASSERT_TRUE(WaitFor(LibraryLoadedHere, 15000));
+  ASSERT_TRUE(QueueServed()) << "the queue is served from the start";
+
+  // Each code in turn, with whether the queue is served afterwards.
+  const struct {
+    WPARAM code;
+    bool served;
+  } steps[] = {{5, true}, {6, true}, {7, true}, {8, true}, {9, true}, {2, false}, {5, false}, {7, false},
+               {8, false}, {9, false}, {1, true}, {1, true}, {4, false}, {3, true}, {2, false}, {3, true}};
+  bool served = true;
+  for (const auto& step : steps) {
+    PostMessageA(tray, WM_WTSSESSION_CHANGE_MESSAGE, step.code, 0);
+    if (step.served != served) {
+      EXPECT_TRUE(WaitFor([&] { return QueueServed() == step.served; }, 5000)) << "after session code " << step.code;
+    } else {
+      Sleep(200);  // time for the tray to handle a code that must change nothing
+      EXPECT_EQ(QueueServed(), step.served) << "after session code " << step.code;
+    }
+    served = step.served;
+  }
+  SendMessageA(tray, WM_USER + 9, 0, 0);
+  EXPECT_EQ(sentrel.WaitForExit(15000), 0u);
+  EXPECT_TRUE(WaitFor([] { return !LibraryLoadedHere(); }, 15000));
+}
+
+TEST_F(SentrelProgram, MissingLibraryShowsErrorInjectDllAndEndsWithoutStartingProcsift) {
+  SentrelProcess sentrel("missing", false);
+  ASSERT_TRUE(sentrel.Start());
+  MessageBoxCloser closer(sentrel.ProcessId());
+  ASSERT_TRUE(closer.Wait(20000));
+  EXPECT_EQ(closer.text, "Error Inject DLL!");
+  EXPECT_EQ(closer.caption, "Sentrel");
+  EXPECT_EQ(sentrel.WaitForExit(15000), 0u) << "the program ends after OK";
+  Sleep(500);
+  EXPECT_FALSE(sentrel.Exists("procsift.ran"));
+  EXPECT_FALSE(LibraryLoadedHere());
+}

@@ -1,0 +1,23 @@
+// What the list window and the about box ask of the Windows shell: opening an address, a mail link or
+// a program, and showing the properties sheet of a file. Every request passes through one routine that
+// tests can replace, so they see the requests without anything being started.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+enum class ShellVerb { Open, Properties };
+
+struct ShellRequest {
+  ShellVerb verb;
+  HWND owner;
+  std::string file;
+};
+
+// Hands the request to the shell (or to ShellRequestSeam while one is set). The shell's answer is not
+// looked at: it reports its own failures to the user.
+void RunShellRequest(const ShellRequest& request);
+
+// While set, receives every request in place of the shell.
+extern std::function<void(const ShellRequest&)> ShellRequestSeam;

@@ -1,0 +1,35 @@
+// Tabs with one page each; a page is a panel that holds that tab's controls.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls.h"
+
+namespace winui {
+
+class PageControl : public Control {
+ public:
+  PageControl(const Window& parent, int left, int top, int width, int height);
+
+  Panel& AddPage(const std::string& caption);
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  Panel& Page(int index) { return *pages_.at(static_cast<size_t>(index)); }
+  int ActivePageIndex() const;
+  void SetActivePageIndex(int index);
+  // Places the pages in the tab's display area again, after the control was moved or resized.
+  void LayoutPages();
+
+  std::function<void()> OnChange;
+  bool HandleNotify(NMHDR& header, LRESULT& result) override;
+
+ private:
+  void ShowActivePage();
+  const Window& parent_;
+  std::vector<std::unique_ptr<Panel>> pages_;
+};
+
+}  // namespace winui

@@ -1,0 +1,18 @@
+// The whole window layer in one include.
+#pragma once
+#include "application.h"
+#include "controls.h"
+#include "error.h"
+#include "form.h"
+#include "graphics.h"
+#include "guard.h"
+#include "image.h"
+#include "image_list.h"
+#include "list_view.h"
+#include "menu.h"
+#include "page_control.h"
+#include "registry.h"
+#include "rich_edit.h"
+#include "thread.h"
+#include "timer.h"
+#include "tray_icon.h"
