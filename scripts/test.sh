@@ -10,16 +10,17 @@ export SENTREL_WERROR=ON
 "$root/scripts/build.sh" x86_64
 build=$root/build/x86_64
 
-own_xvfb=""
-if ! { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; }; then
-  sentrel_ensure_display
-  own_xvfb=$DISPLAY
-fi
+# Every prefix, and the Xvfb of each desktop prefix, goes away with the run.
 cleanup() {
   for prefix in "$build"/wine/*/; do sentrel_stop_prefix "${prefix%/}"; done
-  [ -n "$own_xvfb" ] && pkill -f "Xvfb $own_xvfb" || true
 }
 trap cleanup EXIT
+
+# Make every test prefix at once: CTest's test discovery would otherwise make them one after another.
+for name in $(grep -rhoE 'wine-run;[A-Za-z0-9_-]+' "$build" --include='*_include.cmake' | cut -d';' -f2 | sort -u); do
+  "$build/wine-run" "$name" cmd.exe /c exit </dev/null >/dev/null 2>&1 &
+done
+wait
 
 cd "$build"
 # Window tests leave their screenshots in build/x86_64/screenshots, kept with the build as artifacts.

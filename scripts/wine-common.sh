@@ -6,14 +6,27 @@ WINESERVER=/usr/lib/wine/wineserver64
 # instead of hanging in winedbg and keeping its executable locked.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
-# A display for prefixes that need a real desktop (tray, screenshots): the caller's, or our own Xvfb.
+# sentrel_ensure_display [NUMBER]: the caller's display, or our own Xvfb (:97 unless a number is given).
 sentrel_ensure_display() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
-  export DISPLAY=:${SENTREL_XVFB_DISPLAY:-97}
+  if [ -z "${1:-}" ] && [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return; fi
+  export DISPLAY=:${1:-${SENTREL_XVFB_DISPLAY:-97}}
   if ! xdpyinfo >/dev/null 2>&1; then
-    (setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &)
+    (setsid Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 8>&- 9>&- &)
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   fi
+}
+
+# sentrel_private_display DIR: an Xvfb of the prefix's own, so that tests of different prefixes never
+# draw over each other's desktop or screenshots. Its number follows from the prefix's path.
+sentrel_private_display() {
+  local number=$((100 + $(printf '%s' "$1" | cksum | cut -d' ' -f1) % 800))
+  mkdir -p "$(dirname "$1")"
+  (
+    flock 8
+    sentrel_ensure_display "$number"
+    pgrep -f "^Xvfb :$number " >"$1.xvfb-pid" || true
+  ) 8>"$1.display-lock"
+  export DISPLAY=:$number
 }
 
 # sentrel_ensure_prefix DIR KIND: KIND "null" (no display: windows and messages work, the tray does not)
@@ -48,4 +61,8 @@ sentrel_ensure_prefix() {
 
 sentrel_stop_prefix() {
   [ -d "$1" ] && WINEPREFIX=$1 "$WINESERVER" -k >/dev/null 2>&1 || true
+  if [ -s "$1.xvfb-pid" ]; then
+    kill "$(cat "$1.xvfb-pid")" 2>/dev/null || true
+    rm -f "$1.xvfb-pid"
+  fi
 }
