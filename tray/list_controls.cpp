@@ -2,14 +2,10 @@
 
 #include <commctrl.h>
 
-namespace {
-
 HFONT CreateNamedFont(const std::string& name, int height, int weight) {
   return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, name.c_str());
 }
-
-}  // namespace
 
 ProgramListView::ProgramListView(const winui::Window& parent, int left, int top, int width, int height)
     : ListView(parent, left, top, width, height) {
@@ -75,32 +71,6 @@ bool ProgramListView::HandleNotify(NMHDR& header, LRESULT& result) {
     return true;
   }
   return ListView::HandleNotify(header, result);
-}
-
-PathMemo::PathMemo(const winui::Window& parent, int left, int top, int width, int height)
-    : Edit(parent, "", left, top, width, height, ES_MULTILINE | ES_READONLY) {
-  SetWindowLongPtrA(handle_, GWL_STYLE, GetWindowLongPtrA(handle_, GWL_STYLE) & ~WS_TABSTOP);
-  SetWindowLongPtrA(handle_, GWL_EXSTYLE, GetWindowLongPtrA(handle_, GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
-  SetWindowPos(handle_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-  font_ = CreateNamedFont("MS Sans Serif", -11, FW_BOLD);
-  SetFont(font_);
-}
-
-PathMemo::~PathMemo() {
-  SetFont(nullptr);
-  DeleteObject(font_);
-}
-
-void PathMemo::SetFontColor(COLORREF color) {
-  color_ = color;
-  Invalidate();
-}
-
-bool PathMemo::HandleColor(HDC dc, HBRUSH& brush) {
-  SetTextColor(dc, color_);
-  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-  brush = GetSysColorBrush(COLOR_BTNFACE);
-  return true;
 }
 
 void SendToBack(const winui::Window& control) {

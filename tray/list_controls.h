@@ -1,6 +1,5 @@
-// The two controls of the list window that need more than the window layer gives: the program list,
-// which reports its keys (Enter included, which a dialog would otherwise take), and the path memo with
-// its own text colour.
+// The program list of the list window, which needs more than the window layer gives: it reports its
+// keys (Enter included, which a dialog would otherwise take).
 #pragma once
 #include <windows.h>
 
@@ -32,20 +31,8 @@ class ProgramListView : public winui::ListView {
   HFONT font_ = nullptr;
 };
 
-// A read-only, borderless, multi-line text on the window's background, in a bold font of its own
-// whose colour can change.
-class PathMemo : public winui::Edit {
- public:
-  PathMemo(const winui::Window& parent, int left, int top, int width, int height);
-  ~PathMemo() override;
-  COLORREF FontColor() const { return color_; }
-  void SetFontColor(COLORREF color);
-  bool HandleColor(HDC dc, HBRUSH& brush) override;
-
- private:
-  COLORREF color_ = 0;
-  HFONT font_ = nullptr;
-};
+// A font by name, height in pixels (negative: character height) and weight.
+HFONT CreateNamedFont(const std::string& name, int height, int weight);
 
 // Puts a picture or frame that others lie on at the bottom of its siblings and keeps it from painting
 // over them.

@@ -73,7 +73,7 @@ TfrmList::TfrmList()
       HookerList(*this, 0, kListTop, kClientWidth, kListHeight),
       GroupBoxInf(*this, " Detail Information ", 0, kGroupTop, kClientWidth, kGroupHeight),
       ImageICON(*this, 9, kGroupTop + 17, 32, 32),
-      MemoPath(*this, 48, kGroupTop + 19, 422, 36),
+      MemoPath(*this, 48, kGroupTop + 19, 422, 36, CreateNamedFont("MS Sans Serif", -11, FW_BOLD)),
       rtfInf(*this, 6, kGroupTop + 54, 560, 90),
       cmdAction(*this, "&Action", 477, kGroupTop + 15, 85, 25),
       panelDown(*this, 0, kBarTop, kClientWidth, artwork::LinkBarHeight),

@@ -10,6 +10,7 @@
 #include "image.h"
 #include "image_list.h"
 #include "list_controls.h"
+#include "path_memo.h"
 #include "menu.h"
 #include "rich_edit.h"
 #include "rollover_image.h"

@@ -3,10 +3,11 @@
 #pragma once
 #include <windows.h>
 
+#include "application.h"
 #include "controls.h"
 #include "form.h"
 #include "image.h"
-#include "question_path_memo.h"
+#include "path_memo.h"
 #include "rich_edit.h"
 #include "timer.h"
 
@@ -38,7 +39,7 @@ class TfrmMain : public winui::Form {
 
   winui::GroupBox GroupBox1{*this, "", 8, 8, 425, 217};
   winui::Image ImageICON{*this, 17, 24, 32, 32};
-  QuestionPathMemo MemoPath{*this, 56, 26, 369, 38};
+  PathMemo MemoPath{*this, 56, 26, 369, 38, CreateBoldFont(winui::App().Font()), ES_AUTOVSCROLL};
   winui::RichEdit rtfInf{*this, 16, 64, 409, 153};
   winui::Button cmdDisable{*this, "&Disable", 8, 232, 85, 25};
   winui::Button cmdEnable{*this, "&Enable", 103, 232, 85, 25};

@@ -15,6 +15,17 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM compare) {
   }
 }
 
+// One field of an item, named by its mask bit (LVIF_PARAM, LVIF_IMAGE), read or written.
+LVITEMA GetItem(HWND list, int item, UINT mask) {
+  LVITEMA entry{};
+  entry.mask = mask;
+  entry.iItem = item;
+  SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&entry));
+  return entry;
+}
+
+void SetItem(HWND list, LVITEMA entry) { SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&entry)); }
+
 }  // namespace
 
 ListView::ListView(const Window& parent, int left, int top, int width, int height, bool checkBoxes)
@@ -73,36 +84,24 @@ std::string ListView::ItemText(int item, int column) const {
   }
 }
 
-LPARAM ListView::ItemData(int item) const {
-  LVITEMA entry{};
-  entry.mask = LVIF_PARAM;
-  entry.iItem = item;
-  SendMessageA(handle_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&entry));
-  return entry.lParam;
-}
+LPARAM ListView::ItemData(int item) const { return GetItem(handle_, item, LVIF_PARAM).lParam; }
 
 void ListView::SetItemData(int item, LPARAM data) {
   LVITEMA entry{};
   entry.mask = LVIF_PARAM;
   entry.iItem = item;
   entry.lParam = data;
-  SendMessageA(handle_, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&entry));
+  SetItem(handle_, entry);
 }
 
-int ListView::ItemImage(int item) const {
-  LVITEMA entry{};
-  entry.mask = LVIF_IMAGE;
-  entry.iItem = item;
-  SendMessageA(handle_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&entry));
-  return entry.iImage;
-}
+int ListView::ItemImage(int item) const { return GetItem(handle_, item, LVIF_IMAGE).iImage; }
 
 void ListView::SetItemImage(int item, int imageIndex) {
   LVITEMA entry{};
   entry.mask = LVIF_IMAGE;
   entry.iItem = item;
   entry.iImage = imageIndex;
-  SendMessageA(handle_, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&entry));
+  SetItem(handle_, entry);
 }
 
 bool ListView::Checked(int item) const {

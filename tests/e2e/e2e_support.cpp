@@ -279,25 +279,6 @@ bool Exit(DWORD timeoutMs) {
 
 }  // namespace tray
 
-void ClearOrvanne() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanne"); }
-
-std::optional<std::string> ReadBytes(const char* keyPath, const std::string& name) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
-  std::optional<std::string> result;
-  DWORD size = 0;
-  if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-    std::string bytes(size, '\0');
-    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(bytes.data()), &size) ==
-        ERROR_SUCCESS) {
-      bytes.resize(size);
-      result = bytes;
-    }
-  }
-  RegCloseKey(key);
-  return result;
-}
-
 std::vector<std::string> ValueNames(const char* keyPath) {
   std::vector<std::string> names;
   HKEY key;
@@ -319,13 +300,6 @@ void WriteBytes(const char* keyPath, const std::string& name, const std::string&
     return;
   RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
                  static_cast<DWORD>(bytes.size()));
-  RegCloseKey(key);
-}
-
-void DeleteValue(const char* keyPath, const std::string& name) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, name.c_str());
   RegCloseKey(key);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orvanne_registry.h"
+
 namespace e2e {
 
 inline constexpr char ListKey[] = "SOFTWARE\\Orvanne\\Varrow";
@@ -91,11 +93,11 @@ DWORD ProcessId();
 bool Exit(DWORD timeoutMs = 20000);
 }  // namespace tray
 
-void ClearOrvanne();
-std::optional<std::string> ReadBytes(const char* keyPath, const std::string& name);
+using orvanne_registry::ClearOrvanne;
+using orvanne_registry::DeleteValue;
+using orvanne_registry::ReadBytes;
 std::vector<std::string> ValueNames(const char* keyPath);
 void WriteBytes(const char* keyPath, const std::string& name, const std::string& bytes);
-void DeleteValue(const char* keyPath, const std::string& name);
 bool KeyExists(const char* keyPath);
 
 // A stored detection record as the hook library writes it: 101 bytes of text, NUL-filled, with a known

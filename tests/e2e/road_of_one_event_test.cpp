@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "../tray/screen_shot.h"
-#include "../winui/message_box_closer.h"
 #include "e2e_fixture.h"
+#include "message_box.h"
+#include "png_file.h"
 
 namespace e2e {
 namespace {
@@ -75,7 +75,7 @@ bool PickFromMenu(DWORD trayPid, char letter, const char* screenshot = nullptr) 
   Sleep(500);  // drawn
   if (screenshot) {
     CreateDirectoryA("..\\screenshots", nullptr);
-    EXPECT_TRUE(screen_shot::SaveScreen(std::string("..\\screenshots\\") + screenshot));
+    EXPECT_TRUE(png_file::CaptureScreen(std::string("..\\screenshots\\") + screenshot));
   }
   PostMessageA(menu, WM_CHAR, static_cast<WPARAM>(letter), 0);
   return WaitFor([&] { return !IsWindowVisible(menu); }, 10000);
@@ -134,7 +134,7 @@ TEST_F(E2eRoadOfOneEvent, RecordedShownDisabledRefusedForgottenAndRecordedAgain)
   EXPECT_EQ(std::string(ReadBytes(ListKey, key).value_or("").c_str()),
             record.substr(0, record.rfind(':') + 1) + "DISABLE");
   Sleep(800);  // the list window is drawn again once the box is gone
-  EXPECT_TRUE(screen_shot::SaveScreen("..\\screenshots\\gui_e2e_list_after_disable.png"));
+  EXPECT_TRUE(png_file::CaptureScreen("..\\screenshots\\gui_e2e_list_after_disable.png"));
 
   // Denied: a made-up handle and no hook; the record stays.
   const KeyloggerRun denied = RunKeylogger(keylogger);

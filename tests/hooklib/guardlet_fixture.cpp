@@ -78,22 +78,6 @@ std::string HostCopy(const std::string& folder, const std::string& hostName) {
   return folder + hostName;
 }
 
-void ClearOrvanne() { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Orvanne"); }
-
-std::optional<std::string> ReadBytes(const char* keyPath, const std::string& name) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return std::nullopt;
-  std::optional<std::string> result;
-  DWORD size = 0;
-  if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-    std::string bytes(size, '\0');
-    RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(bytes.data()), &size);
-    result = bytes;
-  }
-  RegCloseKey(key);
-  return result;
-}
-
 std::optional<std::string> ReadText(const char* keyPath, const std::string& name) {
   auto bytes = ReadBytes(keyPath, name);
   if (!bytes) return std::nullopt;
@@ -105,13 +89,6 @@ void WriteText(const char* keyPath, const std::string& name, const std::string& 
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), text.size() + 1);
-  RegCloseKey(key);
-}
-
-void DeleteValue(const char* keyPath, const std::string& name) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, name.c_str());
   RegCloseKey(key);
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "orvanne_registry.h"
+
 namespace guardlet_test {
 
 inline constexpr char ListKey[] = "SOFTWARE\\Orvanne\\Varrow";
@@ -21,11 +23,11 @@ void CopyFromBin(const std::string& fileName, const std::string& folder, const s
 // A folder holding Guardlet.dll, guardlet_caller.dll and the host under `hostName`; returns the host's path.
 std::string HostCopy(const std::string& folder, const std::string& hostName);
 
-void ClearOrvanne();
+using orvanne_registry::ClearOrvanne;
+using orvanne_registry::DeleteValue;
+using orvanne_registry::ReadBytes;
 std::optional<std::string> ReadText(const char* keyPath, const std::string& name);  // up to the first NUL
-std::optional<std::string> ReadBytes(const char* keyPath, const std::string& name);
 void WriteText(const char* keyPath, const std::string& name, const std::string& text);
-void DeleteValue(const char* keyPath, const std::string& name);
 
 // A running guardlet_host.exe that has loaded the library, driven one command line at a time.
 class Host {

@@ -1,12 +1,11 @@
 // Pictures of the four tabs with typical content, on Wine's virtual desktop, for people to look at.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include "machine_fixture.h"
 #include "main_window.h"
 #include "png_file.h"
+#include "shortcut_file.h"
 #include "window_environment.h"
 
 using namespace bootwise;
@@ -15,17 +14,6 @@ using namespace testing_registry;
 namespace {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WindowEnvironment);
-
-void MakeShortcut(const std::wstring& linkPath, const std::wstring& target) {
-  IShellLinkW* link = nullptr;
-  CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link));
-  link->SetPath(target.c_str());
-  IPersistFile* file = nullptr;
-  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-  file->Save(linkPath.c_str(), TRUE);
-  file->Release();
-  link->Release();
-}
 
 TEST(Screenshots, EachTab) {
   StartupMachine machine;

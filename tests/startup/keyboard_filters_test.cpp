@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "keyboard_filters.h"
-#include "message_box_driver.h"
+#include "message_box.h"
 #include "questions.h"
 
 using namespace bootwise;

@@ -2,14 +2,13 @@
 // rows, check boxes applied by real mouse clicks, the entry menu, and the keys that the lists swallow.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include "app_helpers.h"
 #include "list_rows.h"
 #include "machine_fixture.h"
 #include "main_window.h"
-#include "message_box_driver.h"
+#include "message_box.h"
+#include "shortcut_file.h"
 #include "window_environment.h"
 
 using namespace bootwise;
@@ -49,17 +48,6 @@ int FindRow(winui::ListView& list, const std::wstring& caption) {
   for (int i = 0; i < list.Count(); ++i)
     if (RowText(list, i) == caption) return i;
   return -1;
-}
-
-void MakeShortcut(const std::wstring& linkPath, const std::wstring& target) {
-  IShellLinkW* link = nullptr;
-  CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link));
-  link->SetPath(target.c_str());
-  IPersistFile* file = nullptr;
-  link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-  file->Save(linkPath.c_str(), TRUE);
-  file->Release();
-  link->Release();
 }
 
 class MainWindow : public ::testing::Test {

@@ -1,17 +1,14 @@
 // What the list window and about box tests share: the registry list seeded as the hook library writes
-// it, a helper thread that answers message boxes (the null display has no user), message pumping and a
-// recorder of the shell requests.
+// it, message pumping and a recorder of the shell requests.
 #pragma once
 #include <windows.h>
 
-#include <atomic>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "application.h"
 #include "list_shell_requests.h"
+#include "message_box.h"
 
 namespace list_test {
 
@@ -64,51 +61,6 @@ inline void Pump(DWORD milliseconds) {
     Sleep(5);
   } while (GetTickCount() - start < milliseconds);
 }
-
-// Watches for message boxes of this process from a thread of its own, remembers each box's caption and
-// text, runs `onBox` while the box is open and presses OK.
-class MessageBoxAnswerer {
- public:
-  explicit MessageBoxAnswerer(std::function<void()> onBox = {}) : onBox_(std::move(onBox)) {
-    worker_ = std::thread([this] { Run(); });
-  }
-  ~MessageBoxAnswerer() {
-    stop_ = true;
-    worker_.join();
-  }
-  int Count() const { return count_; }
-  std::string caption, text;
-
- private:
-  void Run() {
-    while (!stop_) {
-      EnumWindows(AnswerBox, reinterpret_cast<LPARAM>(this));
-      Sleep(20);
-    }
-  }
-  static BOOL CALLBACK AnswerBox(HWND hwnd, LPARAM param) {
-    auto* self = reinterpret_cast<MessageBoxAnswerer*>(param);
-    char className[32] = {};
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    GetClassNameA(hwnd, className, sizeof className);
-    if (pid != GetCurrentProcessId() || std::string(className) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
-    char buffer[1024] = {};
-    GetWindowTextA(hwnd, buffer, sizeof buffer);
-    self->caption = buffer;
-    GetDlgItemTextA(hwnd, 0xFFFF, buffer, sizeof buffer);
-    self->text = buffer;
-    if (self->onBox_) self->onBox_();
-    PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
-    ++self->count_;
-    while (IsWindow(hwnd)) Sleep(10);
-    return FALSE;
-  }
-  std::function<void()> onBox_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> count_{0};
-  std::thread worker_;
-};
 
 // Takes the shell's place for its lifetime and keeps what was asked of it.
 class ShellRecorder {

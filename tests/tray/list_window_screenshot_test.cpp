@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "../startup/png_file.h"
 #include "about_box.h"
 #include "forms.h"
 #include "list_test_fixture.h"
 #include "list_window.h"
+#include "png_file.h"
 #include "tray_window.h"
 #include "winui.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../winui/message_box_closer.h"
 #include "application.h"
 #include "common.h"
 #include "form.h"
+#include "message_box.h"
 #include "question_dialog.h"
 #include "question_fields.h"
 #include "question_test_support.h"

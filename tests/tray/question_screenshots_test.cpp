@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "../startup/png_file.h"
 #include "application.h"
 #include "forms.h"
 #include "ipc_callback.h"
+#include "png_file.h"
 #include "popup_window.h"
 #include "question_dialog.h"
 #include "question_test_support.h"
@@ -17,30 +17,6 @@
 using namespace question_test;
 
 namespace {
-
-// A piece of the screen as a PNG file.
-bool CaptureScreenPart(const RECT& r, const std::string& path) {
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  std::vector<std::uint8_t> rgb;
-  const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  for (int i = 0; i < width * height; ++i)
-    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixels[i] >> 16), static_cast<std::uint8_t>(pixels[i] >> 8),
-                           static_cast<std::uint8_t>(pixels[i])});
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return png_file::Write(path, width, height, rgb);
-}
 
 std::string NotepadPath() {
   char folder[MAX_PATH];
@@ -73,7 +49,7 @@ TEST_F(QuestionScreenshotTest, NotificationWindowAtRest) {
   sender.join();
   Pump(300);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  EXPECT_TRUE(CaptureScreenPart({w - 360, h - 140, w, h}, "..\\screenshots\\gui_notification_window.png"));
+  EXPECT_TRUE(png_file::CaptureScreenPart({w - 360, h - 140, w, h}, "..\\screenshots\\gui_notification_window.png"));
   frmPopup = nullptr;
   WriteShowPopup(nullptr);
 }

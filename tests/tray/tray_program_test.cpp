@@ -3,8 +3,8 @@
 // changes, and the failure to load.
 #include <gtest/gtest.h>
 
-#include "../winui/message_box_closer.h"
 #include "ipcqueue.h"
+#include "message_box.h"
 #include "sentrel_process.h"
 
 class SentrelProgram : public testing::Test {

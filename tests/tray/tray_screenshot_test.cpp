@@ -1,7 +1,7 @@
 // The tray icon with its menu open, on Wine's virtual desktop, saved to screenshots/tray_menu.png.
 #include <gtest/gtest.h>
 
-#include "screen_shot.h"
+#include "png_file.h"
 #include "sentrel_process.h"
 
 class SentrelScreenshot : public testing::Test {
@@ -27,7 +27,7 @@ TEST_F(SentrelScreenshot, TrayIconWithItsOpenMenu) {
   Sleep(800);
 
   CreateDirectoryA("..\\screenshots", nullptr);
-  EXPECT_TRUE(screen_shot::SaveScreen("..\\screenshots\\tray_menu.png"));
+  EXPECT_TRUE(png_file::CaptureScreen("..\\screenshots\\tray_menu.png"));
 
   SendMessageA(tray, WM_USER + 9, 0, 0);
   EXPECT_EQ(sentrel.WaitForExit(20000), 0u);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "message_box_closer.h"
+#include "message_box.h"
 #include "winui.h"
 
 using namespace winui;

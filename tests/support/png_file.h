@@ -1,4 +1,4 @@
-// Writes a window's picture as a PNG file (stored deflate blocks: no compression library needed).
+// Pictures of the screen as PNG files (stored deflate blocks: no compression library needed).
 #pragma once
 #include <windows.h>
 
@@ -64,10 +64,8 @@ inline bool Write(const std::string& path, int width, int height, const std::vec
   return file.good();
 }
 
-// The window as it shows on the screen (frame included).
-inline bool CaptureWindow(HWND window, const std::string& path) {
-  RECT r;
-  GetWindowRect(window, &r);
+// A rectangle of the screen; false when the screen cannot be read or the file not written.
+inline bool CaptureScreenPart(const RECT& r, const std::string& path) {
   const int width = r.right - r.left, height = r.bottom - r.top;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -76,20 +74,29 @@ inline bool CaptureWindow(HWND window, const std::string& path) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  const bool copied = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != FALSE;
   GdiFlush();
   std::vector<std::uint8_t> rgb;
   const auto* pixels = static_cast<const std::uint32_t*>(bits);
-  for (int i = 0; i < width * height; ++i) {
-    rgb.push_back(static_cast<std::uint8_t>(pixels[i] >> 16));
-    rgb.push_back(static_cast<std::uint8_t>(pixels[i] >> 8));
-    rgb.push_back(static_cast<std::uint8_t>(pixels[i]));
-  }
+  for (int i = 0; copied && i < width * height; ++i)
+    rgb.insert(rgb.end(), {static_cast<std::uint8_t>(pixels[i] >> 16), static_cast<std::uint8_t>(pixels[i] >> 8),
+                           static_cast<std::uint8_t>(pixels[i])});
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  return Write(path, width, height, rgb);
+  return copied && Write(path, width, height, rgb);
+}
+
+// The window as it shows on the screen (frame included).
+inline bool CaptureWindow(HWND window, const std::string& path) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return CaptureScreenPart(r, path);
+}
+
+inline bool CaptureScreen(const std::string& path) {
+  return CaptureScreenPart({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, path);
 }
 
 }  // namespace png_file
