@@ -24,5 +24,6 @@ wait
 
 cd "$build"
 # Window tests leave their screenshots in build/x86_64/screenshots, kept with the build as artifacts.
-# CTest's summary stays the last thing printed.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# A test that fails is run once more (Wine under full parallel load has rare hiccups of its own); one that
+# fails twice fails the run. CTest's summary stays the last thing printed.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2 "$@"

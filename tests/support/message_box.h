@@ -73,6 +73,11 @@ class MessageBoxCloser {
           Sleep(100);  // let the box finish setting itself up before reading it again
           message_box::Read(box, caption, text);
           PostMessageA(box, WM_COMMAND, IDOK, 0);
+          // Closed only once the box is gone, so that the next closer never takes this box for its own.
+          for (int i = 1; i <= 250 && IsWindow(box); ++i) {
+            Sleep(20);
+            if (i % 25 == 0) PostMessageA(box, WM_COMMAND, IDOK, 0);
+          }
           closed_ = true;
           return;
         }
