@@ -22,11 +22,13 @@ else()
   set(SENTREL_RUN_TESTS OFF)
 endif()
 
-# sentrel_add_gtest(name SOURCES ... [LIBS ...] [PREFIX wine-prefix-name] [LOCK resource] [TIMEOUT seconds])
+# sentrel_add_gtest(name SOURCES ... [LIBS ...] [PREFIX wine-prefix-name] [LOCK resource] [TIMEOUT seconds]
+#                   [SERIAL])
 # PREFIX picks the private Wine prefix (default "unit", null display driver; names starting "gui" get
-# Wine's virtual desktop on Xvfb). Tests that change machine-wide state of one prefix take a LOCK.
+# Wine's virtual desktop on Xvfb). Tests that change machine-wide state of one prefix take a LOCK;
+# SERIAL ones run while no other test runs.
 function(sentrel_add_gtest name)
-  cmake_parse_arguments(T "" "PREFIX;TIMEOUT" "SOURCES;LIBS;LOCK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "PREFIX;TIMEOUT" "SOURCES;LIBS;LOCK;DEPENDS" ${ARGN})
   if(NOT T_PREFIX)
     set(T_PREFIX unit)
   endif()
@@ -41,6 +43,9 @@ function(sentrel_add_gtest name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${SENTREL_WINE_RUN};${T_PREFIX}")
   if(SENTREL_RUN_TESTS)
     set(props TIMEOUT ${T_TIMEOUT} LABELS ${T_PREFIX})
+    if(T_SERIAL)
+      list(APPEND props RUN_SERIAL TRUE)
+    endif()
     if(T_LOCK)
       # The discovery script cannot carry a list inside a property: one lock per test program.
       list(LENGTH T_LOCK lock_count)
