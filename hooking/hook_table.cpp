@@ -162,6 +162,19 @@ uintptr_t MovedOutOfPatch(const Hook& hook, uintptr_t ip) {
   return ip;
 }
 
+// The routine is back to its own code. In the hot-patch form only the two bytes at the entry decide
+// this: the padding before it is never run, and whoever restores the routine's first bytes may leave
+// our jump there.
+bool HoldsOriginal(const Hook& hook) {
+  if (hook.chunk != nullptr) {
+    return std::memcmp(hook.writeAt, hook.original, hook.length) == 0;
+  }
+  constexpr size_t kPadding = kHotPatchLength - 2;
+  return std::memcmp(hook.entry, hook.original + kPadding, 2) == 0 &&
+         (std::memcmp(hook.writeAt, hook.original, kPadding) == 0 ||
+          std::memcmp(hook.writeAt, hook.patch, kPadding) == 0);
+}
+
 // Writes the patch (install) or the original bytes (remove) of each hook whose bytes still hold the
 // other form, with every other thread stopped. done[i] tells which were written.
 void Rewrite(Hook* const* hooks, size_t count, bool install, bool* done) {
@@ -175,9 +188,10 @@ void Rewrite(Hook* const* hooks, size_t count, bool install, bool* done) {
     ThreadFreeze freeze;
     for (size_t i = 0; i < count; ++i) {
       Hook& hook = *hooks[i];
-      const uint8_t* expected = install ? hook.original : hook.patch;
       const uint8_t* wanted = install ? hook.patch : hook.original;
-      if (!writable[i] || std::memcmp(hook.writeAt, expected, hook.length) != 0) continue;
+      const bool holdsOtherForm =
+          install ? HoldsOriginal(hook) : std::memcmp(hook.writeAt, hook.patch, hook.length) == 0;
+      if (!writable[i] || !holdsOtherForm) continue;
       std::memcpy(hook.writeAt, wanted, hook.length);
       done[i] = true;
     }
@@ -293,10 +307,7 @@ void ReapplyHook(void** trampolineSlot) {
   Locked lock;
   // Only a routine whose original bytes are back is patched again: other bytes belong to someone
   // else's patch, which overwriting could tear.
-  if (hook->state.load(std::memory_order_acquire) != kActive ||
-      std::memcmp(hook->writeAt, hook->original, hook->length) != 0) {
-    return;
-  }
+  if (hook->state.load(std::memory_order_acquire) != kActive || !HoldsOriginal(*hook)) return;
   bool done = false;
   Rewrite(&hook, 1, true, &done);
 }
