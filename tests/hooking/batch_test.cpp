@@ -133,6 +133,7 @@ SHORT WINAPI HoldingReplacement(int key) {
 class RemovalWait : public LiveHooks {
  protected:
   void SetUp() override {
+    g_left = false;
     g_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(hooking::HookExportedRoutine("USER32.DLL", "GetAsyncKeyState",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace guardlet_test {
 
 std::string BinFolder() {
@@ -48,9 +51,12 @@ PROCESS_INFORMATION Start(const std::string& exePath, HANDLE input, HANDLE outpu
   }
   PROCESS_INFORMATION process{};
   std::string commandLine = "\"" + exePath + "\"";
-  EXPECT_TRUE(CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr,
-                             &startup, &process))
-      << exePath << " error " << GetLastError();
+  if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    // Ends the test here (GoogleTest reports the text): without its process every later check would
+    // fail for this one reason and bury it.
+    throw std::runtime_error("CreateProcessA " + exePath + " failed with error " + std::to_string(GetLastError()));
+  }
   return process;
 }
 
