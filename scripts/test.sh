@@ -45,14 +45,16 @@ trap cleanup EXIT
 # copied (scripts/wine-common.sh); making every test prefix at once here keeps CTest's test discovery
 # from making them one after another.
 stop_prefixes
+making=()
 for arch in "${archs[@]}"; do
   rm -rf "$root/build/$arch/wine"
   build=$root/build/$arch
   for name in $(grep -rhoE 'wine-run;[A-Za-z0-9_-]+' "$build" --include='*_include.cmake' | cut -d';' -f2 | sort -u); do
     "$build/wine-run" "$name" cmd.exe /c exit </dev/null >/dev/null 2>&1 &
+    making+=($!)
   done
 done
-wait
+wait "${making[@]}"
 measure_disk
 
 # One CTest run per build; window tests leave their screenshots in build/<arch>/screenshots, kept with
