@@ -58,6 +58,7 @@ class Server : public std::enable_shared_from_this<Server> {
   static DWORD WINAPI IoThreadMain(void* parameter);
   void IoLoop(HANDLE firstInstance);
   HANDLE CreateInstance() const;
+  void Dispatch(const OVERLAPPED_ENTRY& entry);
   Connection* Adopt(HANDLE pipe);
   void Listen(Connection* connection);
   void FillListeners();

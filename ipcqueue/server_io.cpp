@@ -50,24 +50,33 @@ void Server::IoLoop(HANDLE firstInstance) {
     if (first) Listen(first);
     FillListeners();
     while (!stopping_ || !connections_.empty()) {
-      DWORD transferred = 0;
-      ULONG_PTR key = 0;
-      OVERLAPPED* overlapped = nullptr;
-      BOOL ok = GetQueuedCompletionStatus(port_, &transferred, &key, &overlapped, NextWakeMs());
-      DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-      if (overlapped == nullptr) {
-        if (ok && key == StopKey) Stop();
-      } else if (key == AnswerKey) {
-        OnAnswer(Connection::Of(overlapped));
-      } else {
-        OnCompleted(Connection::Of(overlapped), error, transferred);
-      }
+      // Completions come in batches: under a flood of connections this thread stays ahead of them.
+      OVERLAPPED_ENTRY entries[64];
+      ULONG count = 0;
+      if (!GetQueuedCompletionStatusEx(port_, entries, ARRAYSIZE(entries), &count, NextWakeMs(), FALSE)) count = 0;
+      for (ULONG i = 0; i < count; ++i) Dispatch(entries[i]);
       ExpireDeadlines();
       if (!stopping_) FillListeners();
     }
   } catch (...) {
     Abandon();  // out of memory: the queue stops serving
   }
+}
+
+void Server::Dispatch(const OVERLAPPED_ENTRY& entry) {
+  if (entry.lpOverlapped == nullptr) {
+    if (entry.lpCompletionKey == StopKey) Stop();
+    return;
+  }
+  Connection* connection = Connection::Of(entry.lpOverlapped);
+  if (entry.lpCompletionKey == AnswerKey) {
+    OnAnswer(connection);
+    return;
+  }
+  DWORD transferred = 0;
+  DWORD error = GetOverlappedResult(connection->pipe, entry.lpOverlapped, &transferred, FALSE) ? ERROR_SUCCESS
+                                                                                                 : GetLastError();
+  OnCompleted(connection, error, transferred);
 }
 
 Connection* Server::Adopt(HANDLE pipe) {

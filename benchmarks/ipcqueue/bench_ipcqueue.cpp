@@ -54,9 +54,9 @@ double RoundTripsPerSecond(const char* name, int senders, int perSender) {
 
 // --- the holder side -------------------------------------------------------------------------------
 
-HANDLE ConnectRaw(const std::wstring& path, int attempts) {
+HANDLE ConnectRaw(const std::wstring& path, DWORD flags, int attempts) {
   for (int i = 0; i < attempts; ++i) {
-    HANDLE pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, flags, nullptr);
     if (pipe != INVALID_HANDLE_VALUE) return pipe;
     if (GetLastError() != ERROR_PIPE_BUSY) return INVALID_HANDLE_VALUE;
     WaitNamedPipeW(path.c_str(), 50);
@@ -64,32 +64,64 @@ HANDLE ConnectRaw(const std::wstring& path, int attempts) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Still connected, after a trickled byte or a look at the pipe.
-bool Poke(HANDLE pipe, bool trickle) {
-  if (pipe == INVALID_HANDLE_VALUE) return false;
-  DWORD count = 0;
-  if (trickle) return WriteFile(pipe, "x", 1, &count, nullptr) != FALSE;
-  return PeekNamedPipe(pipe, nullptr, 0, nullptr, &count, nullptr) != FALSE;
+// Trickling connections each write one byte a second, the writes spread over the second; a connection
+// whose write fails was dropped and comes back.
+[[noreturn]] void Trickle(const std::wstring& path, std::vector<HANDLE>& pipes) {
+  const DWORD step = std::max<DWORD>(1, 1000 / static_cast<DWORD>(pipes.size()));
+  for (;;) {
+    for (HANDLE& pipe : pipes) {
+      DWORD written = 0;
+      if (pipe == INVALID_HANDLE_VALUE || !WriteFile(pipe, "x", 1, &written, nullptr)) {
+        if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+        pipe = ConnectRaw(path, 0, 1);
+      }
+      Sleep(step);
+    }
+  }
+}
+
+// Idle connections send nothing; each waits in a read that ends only when the server drops it, and then
+// comes back. Waiting costs the holder nothing, so the queue sees idle senders and nothing else.
+[[noreturn]] void Idle(const std::wstring& path, std::vector<HANDLE>& pipes) {
+  const size_t count = pipes.size();
+  std::vector<HANDLE> events(count);
+  std::vector<OVERLAPPED> reads(count);
+  std::vector<char> sink(count);
+  auto arm = [&](size_t i) {
+    reads[i] = OVERLAPPED{};
+    reads[i].hEvent = events[i];
+    ResetEvent(events[i]);
+    DWORD read = 0;
+    // A read that cannot even start leaves its event set, so the connection is made again.
+    if (pipes[i] == INVALID_HANDLE_VALUE ||
+        (!ReadFile(pipes[i], &sink[i], 1, &read, &reads[i]) && GetLastError() != ERROR_IO_PENDING)) {
+      SetEvent(events[i]);
+    }
+  };
+  for (size_t i = 0; i < count; ++i) {
+    events[i] = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    arm(i);
+  }
+  for (;;) {
+    DWORD which = WaitForMultipleObjects(static_cast<DWORD>(count), events.data(), FALSE, INFINITE);
+    if (which >= WAIT_OBJECT_0 + count) continue;
+    size_t i = which - WAIT_OBJECT_0;
+    if (pipes[i] != INVALID_HANDLE_VALUE) CloseHandle(pipes[i]);
+    pipes[i] = ConnectRaw(path, FILE_FLAG_OVERLAPPED, 1);
+    if (pipes[i] == INVALID_HANDLE_VALUE) Sleep(10);  // all instances busy: try again shortly
+    arm(i);
+  }
 }
 
 int Hold(const char* mode, const char* name, int count) {
   const bool trickle = strcmp(mode, "trickle") == 0;
   const std::wstring path = ipcqueue::PipePathOfQueue(name);
-  std::vector<HANDLE> pipes(static_cast<size_t>(count), INVALID_HANDLE_VALUE);
-  for (HANDLE& pipe : pipes) pipe = ConnectRaw(path, 100);
+  std::vector<HANDLE> pipes(static_cast<size_t>(std::min(count, MAXIMUM_WAIT_OBJECTS)), INVALID_HANDLE_VALUE);
+  for (HANDLE& pipe : pipes) pipe = ConnectRaw(path, trickle ? 0 : FILE_FLAG_OVERLAPPED, 100);
   printf("ready\n");
   fflush(stdout);
-  // Every connection is poked once a second, the pokes spread over the second; a dropped one comes back.
-  const DWORD step = std::max(1, 1000 / count);
-  for (;;) {
-    for (HANDLE& pipe : pipes) {
-      if (!Poke(pipe, trickle)) {
-        if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
-        pipe = ConnectRaw(path, 1);
-      }
-      Sleep(step);
-    }
-  }
+  if (trickle) Trickle(path, pipes);
+  Idle(path, pipes);
 }
 
 // --- the measuring side ----------------------------------------------------------------------------
