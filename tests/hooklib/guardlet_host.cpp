@@ -4,7 +4,8 @@
 //
 //   load | unload                         -> ok | fail <error>
 //   cycle COUNT                           -> ok | fail: loads and unloads the library COUNT times
-//   code                                  -> <KiB of committed private executable memory in this process>
+//   memory                                -> <KiB of committed private executable memory> <KiB of all
+//                                            committed private memory> of this process
 //   hook A|W TYPE [dll]                   -> <handle> <1 when UnhookWindowsHookEx took it, else 0>
 //   password A|W gettext|getline|settext password|plain|static [dll]
 //                                         -> <result> <text received, or UNTOUCHED>
@@ -216,18 +217,19 @@ std::string Cycle(int count) {
   return "ok";
 }
 
-// What the hooking layer's code pool occupies (and any other private code, which this program has none of).
-std::string PrivateCodeKiB() {
+// What the hooking layer's code pool occupies (this program has no private code of its own), and all
+// private memory, heaps included.
+std::string PrivateMemoryKiB() {
   const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-  SIZE_T bytes = 0;
+  SIZE_T code = 0, all = 0;
   MEMORY_BASIC_INFORMATION region;
   for (const char* address = nullptr; VirtualQuery(address, &region, sizeof region) == sizeof region;
        address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
-    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE && (region.Protect & executable)) {
-      bytes += region.RegionSize;
-    }
+    if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE) continue;
+    all += region.RegionSize;
+    if (region.Protect & executable) code += region.RegionSize;
   }
-  return std::to_string(bytes / 1024);
+  return std::to_string(code / 1024) + " " + std::to_string(all / 1024);
 }
 
 std::string Perform(const std::string& line) {
@@ -241,7 +243,7 @@ std::string Perform(const std::string& line) {
     return g_library ? "ok" : "fail " + std::to_string(GetLastError());
   }
   if (command == "cycle") return Cycle(number(a));
-  if (command == "code") return PrivateCodeKiB();
+  if (command == "memory") return PrivateMemoryKiB();
   if (command == "unload") return g_library && FreeLibrary(g_library) ? (g_library = nullptr, "ok") : "fail";
   if (command == "hook") return Hook(a == "W", number(b), c == "dll");
   if (command == "password") return Password(a == "W", b, c, d == "dll");

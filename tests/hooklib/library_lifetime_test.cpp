@@ -1,4 +1,7 @@
 // The library leaving and entering a running process.
+#include <sstream>
+#include <utility>
+
 #include "guardlet_records_expect.h"
 
 using namespace guardlet_test;
@@ -17,12 +20,21 @@ TEST_F(GuardletTest, LibraryLeavesFromInsideAPassedOnCallAndComesBackFresh) {
   EXPECT_EQ(host.Do("keys K 0 255"), "0");
 }
 
-TEST_F(GuardletTest, LoadingAgainAndAgainTakesNoNewCodeMemory) {
+TEST_F(GuardletTest, LoadingAgainAndAgainTakesNoNewMemory) {
   Host host;
   EXPECT_EQ(host.Do("unload"), "ok");
-  const std::string afterFirstCycle = host.Do("code");
+  const auto privateKiB = [&host] {
+    std::istringstream answer(host.Do("memory"));
+    long code = -1, all = -1;
+    answer >> code >> all;
+    return std::pair{code, all};
+  };
+  const auto [codeAfterFirstCycle, allAfterFirstCycle] = privateKiB();
   EXPECT_EQ(host.Do("cycle 40"), "ok");
-  EXPECT_EQ(host.Do("code"), afterFirstCycle) << "KiB of private code after 1 and after 41 load/unload cycles";
+  const auto [code, all] = privateKiB();
+  EXPECT_EQ(code, codeAfterFirstCycle) << "KiB of private code after 1 and after 41 load/unload cycles";
+  // Heaps may grow a little with the host's own work; one load's leftovers would be 64 KiB and more.
+  EXPECT_LT(all - allAfterFirstCycle, 64) << "KiB of private memory added by 40 more cycles";
 
   // The library that took the earlier loads' code back judges as a fresh one.
   WriteText(ListKey, HostKey(), OldRecord(":DISABLE"));
