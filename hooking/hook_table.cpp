@@ -344,6 +344,8 @@ void ReapplyHook(void** trampolineSlot) {
 
 void UnhookAll() {
   LastErrorKept lastError;
+  // At process exit the other threads are already gone, and with them any replacement they ran.
+  const bool exiting = ShutdownInProgress();
   {
     Locked lock;
     g_batchOpen = false;
@@ -360,19 +362,17 @@ void UnhookAll() {
     }
     bool done[kMaxHooks] = {};
     Rewrite(active, count, false, done);
-    // The code stays where it is for late callers; a later load that hooks the same routine again
-    // takes the same chunk back instead of new memory. Not at process exit: no load follows, and a
-    // thread that ended may have held the pool's lock.
-    const bool giveBack = !ShutdownInProgress();
     for (size_t i = 0; i < total; ++i) {
       g_hooks[i].state.store(kRemoved, std::memory_order_release);
-      if (giveBack) ReleaseCodeChunk(g_hooks[i].chunk);
+      // The code stays where it is for late callers; a later load that hooks the same routine again
+      // takes the same chunk back instead of new memory. Not at process exit: no load follows, and a
+      // thread that ended may have held the pool's lock.
+      if (!exiting) ReleaseCodeChunk(g_hooks[i].chunk);
       g_hooks[i].chunk = nullptr;
     }
     g_hookCount.store(0, std::memory_order_release);
   }
-  // At process exit the other threads are already gone, and with them any replacement they ran.
-  if (ShutdownInProgress()) return;
+  if (exiting) return;
   if (WaitForRunningReplacements(kRemovalWaitMs)) ReleaseReentryGuard();
 }
 

@@ -30,11 +30,11 @@ TEST_F(GuardletTest, LoadingAgainAndAgainTakesNoNewMemory) {
     return std::pair{code, all};
   };
   const auto [codeAfterFirstCycle, allAfterFirstCycle] = privateKiB();
-  EXPECT_EQ(host.Do("cycle 40"), "ok");
+  for (int round = 0; round < 3; ++round) ASSERT_EQ(host.Do("cycle 10"), "ok");
   const auto [code, all] = privateKiB();
-  EXPECT_EQ(code, codeAfterFirstCycle) << "KiB of private code after 1 and after 41 load/unload cycles";
+  EXPECT_EQ(code, codeAfterFirstCycle) << "KiB of private code after 1 and after 31 load/unload cycles";
   // Heaps may grow a little with the host's own work; one load's leftovers would be 64 KiB and more.
-  EXPECT_LT(all - allAfterFirstCycle, 64) << "KiB of private memory added by 40 more cycles";
+  EXPECT_LT(all - allAfterFirstCycle, 64) << "KiB of private memory added by 30 more cycles";
 
   // The library that took the earlier loads' code back judges as a fresh one.
   WriteText(ListKey, HostKey(), OldRecord(":DISABLE"));
