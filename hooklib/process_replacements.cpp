@@ -44,13 +44,16 @@ void RecordInjection() {
   }
 }
 
-// The process is the tray application or the guard service (by executable name, any folder).
+// The process is the tray application, the guard service or the 32-bit loader that either runs beside
+// it (by executable name, any folder): ending the loader would leave 32-bit programs started later
+// without the library.
 bool IsProtectedProcess(HANDLE process) {
   KeepLastError keepLastError;
   char name[MAX_PATH];
   hooking::ProcessExeName(hooking::ProcessIdOfHandle(process), name, sizeof name);
   LowerAsciiInPlace(name);
-  return strstr(name, "sentrel.exe") != nullptr || strstr(name, "sentrelservice.exe") != nullptr;
+  return strstr(name, "sentrel.exe") != nullptr || strstr(name, "sentrelservice.exe") != nullptr ||
+         strstr(name, "sentrelloader32.exe") != nullptr;
 }
 
 }  // namespace

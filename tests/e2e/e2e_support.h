@@ -62,16 +62,18 @@ std::vector<DWORD> ProcessesNamed(const std::string& exeName);
 // Every running process, by id, with its executable name.
 std::vector<std::pair<DWORD, std::string>> AllProcesses();
 bool Alive(DWORD pid);
-// The processes that have a module of this file name (case ignored) loaded.
+// The processes that have a module of this file name (case ignored) loaded, of either bitness.
 std::set<DWORD> ProcessesHolding(const std::string& moduleFileName);
 bool Holds(DWORD pid, const std::string& moduleFileName);
 // True once no process holds the module, within the wait; otherwise lists those that do in `holders`.
 bool NoneHolds(const std::string& moduleFileName, DWORD timeoutMs, std::string& holders);
 
-// Copies the deliverables (and a stand-in for Procsift, which the tray application starts) into
-// ProductFolder. Returns false when a file could not be put in place.
+// Copies the deliverables (the 32-bit library and its loader into the x86 sub-folder, and a stand-in
+// for Procsift, which the tray application starts) into ProductFolder. Returns false when a file could
+// not be put in place.
 bool InstallProductFiles();
-// Copies a test program of the bin folder into `folder` (made when missing); its new path.
+// Copies a test program of the bin folder (a path below it, such as "x86\\name.exe") into `folder`
+// (made when missing) under its own file name; its new path.
 std::string CopyProgram(const std::string& fileName, const std::string& folder);
 
 // The guard service, installed from ProductFolder with its own switches and run by the prefix's
