@@ -25,6 +25,13 @@ std::string CommandLine(const std::string& program, const std::string& arguments
   return line;
 }
 
+bool Runs32BitPrograms() {
+  char folder[MAX_PATH + 1] = {};
+  const UINT length = GetSystemWow64DirectoryA(folder, MAX_PATH);
+  return length != 0 && length < MAX_PATH &&
+         GetFileAttributesA((std::string(folder) + "\\kernel32.dll").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 namespace {
 
 std::string Quoted(const std::string& text) { return CommandLine(text); }

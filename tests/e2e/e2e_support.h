@@ -24,6 +24,10 @@ std::string Lower(std::string text);
 // A command line that runs `program` (a full path, quoted here) with `arguments`.
 std::string CommandLine(const std::string& program, const std::string& arguments = "");
 
+// Whether 32-bit programs run here: a 64-bit system with its 32-bit subsystem (a Wine prefix made with
+// 32-bit support, on a kernel that runs 32-bit code).
+bool Runs32BitPrograms();
+
 template <typename Condition>
 bool WaitFor(Condition condition, DWORD timeoutMs) {
   for (DWORD start = GetTickCount(); !condition(); Sleep(25))

@@ -17,6 +17,12 @@ namespace {
 // installation guards the same way.
 class E2eRoadOfOneEvent : public ProductTest, public testing::WithParamInterface<int> {
  protected:
+  void SetUp() override {
+    if (GetParam() == 32 && !Runs32BitPrograms()) {
+      GTEST_SKIP() << "32-bit programs do not run on this system: not tested";
+    }
+    ProductTest::SetUp();
+  }
   static std::string KeyloggerBuild() { return GetParam() == 32 ? "x86\\e2e_keylogger.exe" : "e2e_keylogger.exe"; }
   static std::string ToolsFolder() { return GetParam() == 32 ? "C:\\Tools32" : "C:\\Tools"; }
 };

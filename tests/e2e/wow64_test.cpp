@@ -10,7 +10,13 @@
 namespace e2e {
 namespace {
 
-using E2eWow64 = ProductTest;
+class E2eWow64 : public ProductTest {
+ protected:
+  void SetUp() override {
+    if (!Runs32BitPrograms()) GTEST_SKIP() << "32-bit programs do not run on this system: not tested";
+    ProductTest::SetUp();
+  }
+};
 
 constexpr char Tools32Folder[] = "C:\\Tools32";
 constexpr char LoaderFile[] = "SentrelLoader32.exe";
