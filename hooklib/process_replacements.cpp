@@ -67,11 +67,13 @@ void RecordInjection(HANDLE process) {
   }
 }
 
+// The tray application, the guard service or the 32-bit loader that either runs beside it (by executable
+// name, any folder): ending the loader would leave 32-bit programs started later without the library.
 bool IsProductProcessName(const char* lowerName) {
-  return strstr(lowerName, "sentrel.exe") != nullptr || strstr(lowerName, "sentrelservice.exe") != nullptr;
+  return strstr(lowerName, "sentrel.exe") != nullptr || strstr(lowerName, "sentrelservice.exe") != nullptr ||
+         strstr(lowerName, "sentrelloader32.exe") != nullptr;
 }
 
-// The process is the tray application or the guard service (by executable name, any folder).
 bool IsProtectedProcess(HANDLE process) {
   KeepLastError keepLastError;
   const DWORD processId = hooking::ProcessIdOfHandle(process);

@@ -4,6 +4,10 @@ namespace guardlet {
 
 namespace {
 
+// The 64-bit view also from the 32-bit build: a 32-bit process would otherwise see SOFTWARE through
+// WOW6432Node, and its records, verdicts and injection map would differ from everyone else's.
+constexpr REGSAM SharedView = KEY_WOW64_64KEY;
+
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // The characters up to the first NUL within the data's size.
@@ -38,7 +42,7 @@ std::string QueryTextValue(HKEY key, const char* valueName) {
 
 std::string ReadRegString(HKEY root, const char* keyPath, const char* valueName) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | SharedView, &key) != ERROR_SUCCESS) return {};
   std::string text;
   try {
     text = QueryTextValue(key, valueName);
@@ -51,8 +55,8 @@ std::string ReadRegString(HKEY root, const char* keyPath, const char* valueName)
 
 bool WriteRegString(HKEY root, const char* keyPath, const char* valueName, std::string_view text) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | SharedView, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   bool stored = false;

@@ -140,7 +140,8 @@ TEST_F(GuardletTest, ProductProcessesCannotBeEnded) {
     bool isProtected;
   };
   const Target targets[] = {
-      {"sentrel.exe", true}, {"SentrelService.exe", true}, {"mysentrel.exe", true}, {"victim.exe", false}};
+      {"sentrel.exe", true},         {"SentrelService.exe", true}, {"mysentrel.exe", true},
+      {"SentrelLoader32.exe", true}, {"victim.exe", false}};
   const std::string folder = FixtureFolder("protect");
   Host host;
   for (const Target& target : targets) {
