@@ -140,10 +140,12 @@ sentrel_ensure_prefix() {
       sentrel_copy_prefix "$template" "$dir"
     fi
     # One persistent server per prefix for the whole run (it ends by itself when idle). When a new one
-    # starts, boot Wine's system processes here, detached from our output: started by a test instead,
-    # they would hold the test's output pipe open and CTest would wait for them forever.
+    # starts, boot Wine's system processes and the desktop's explorer here, detached from our output:
+    # started by a test instead, they would hold the test's output pipe open and CTest would wait for
+    # them, and a test would wait for the desktop's start, which a loaded machine can make it miss.
     if WINEPREFIX=$dir "$WINESERVER" -p 300 >/dev/null 2>&1 </dev/null 9>&-; then
       WINEPREFIX=$dir WINEDEBUG=-all "$WINE" cmd.exe /c exit >/dev/null 2>&1 </dev/null 9>&- || true
+      WINEPREFIX=$dir WINEDEBUG=-all setsid -f "$WINE" explorer.exe /desktop >/dev/null 2>&1 </dev/null 9>&-
     fi
   ) 9>"$dir.lock"
 }
