@@ -42,6 +42,7 @@ class Host {
   // Closes the host's input; the exit code, or STILL_ACTIVE when it did not end within the wait.
   DWORD WaitForExit(DWORD milliseconds);
   const std::string& path() const { return path_; }
+  DWORD pid() const { return process_.dwProcessId; }
 
  private:
   std::string path_;

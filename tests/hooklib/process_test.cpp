@@ -164,6 +164,9 @@ TEST_F(GuardletTest, ProductProcessesCannotBeEnded) {
 TEST_F(GuardletTest, ProtectedHostStillExitsWithItsCode) {
   const std::string folder = FixtureFolder("exit");
   Host host(HostCopy(folder, "mysentrel.exe"));
+  // Its own name protects it against its own requests too, but not against its exit.
+  EXPECT_EQ(host.Do("kill T " + std::to_string(host.pid())), "0 5");
+  EXPECT_EQ(host.Do("kill N " + std::to_string(host.pid())), "c0000022");
   host.Do("exit 7");
   EXPECT_EQ(host.WaitForExit(10000), 7u);
 
