@@ -76,6 +76,8 @@ TEST_F(SentrelProgram, EveryWayOutSavesTheSettingAndUnloadsTheLibraryAsExitDoes)
     HWND tray = SentrelProcess::WaitForTrayWindow(15000);
     ASSERT_NE(tray, nullptr);
     ASSERT_TRUE(WaitFor(LibraryLoadedHere, 15000));
+    // Fully started first: Procsift, started last, has run.
+    ASSERT_TRUE(WaitFor([&] { return sentrel.Exists("procsift.ran"); }, 15000));
     w.end(sentrel, tray);
     EXPECT_EQ(sentrel.WaitForExit(15000), 0u) << w.way;
     EXPECT_EQ(ReadShowPopup(), "0") << w.way << ": the setting is saved";
