@@ -11,7 +11,9 @@
 namespace ipcqueue {
 namespace {
 
-// Instances waiting for a sender at once, so a burst of connections finds one free.
+// Instances waiting for a sender at once: enough for a burst of senders; few enough that a flood of
+// connections waits for a free instance on the senders' side rather than in this thread's backlog,
+// where a well-behaved message would wait behind it.
 constexpr DWORD ListeningInstances = 4;
 // When no new instance can be made, the next try comes after this long.
 constexpr DWORD ListenRetryMs = 100;
