@@ -23,6 +23,9 @@ class E2eRoadOfOneEvent : public ProductTest, public testing::WithParamInterface
     }
     ProductTest::SetUp();
   }
+  void TearDown() override {
+    if (!IsSkipped()) ProductTest::TearDown();
+  }
   static std::string KeyloggerBuild() { return GetParam() == 32 ? "x86\\e2e_keylogger.exe" : "e2e_keylogger.exe"; }
   static std::string ToolsFolder() { return GetParam() == 32 ? "C:\\Tools32" : "C:\\Tools"; }
 };

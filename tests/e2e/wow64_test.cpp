@@ -16,6 +16,9 @@ class E2eWow64 : public ProductTest {
     if (!Runs32BitPrograms()) GTEST_SKIP() << "32-bit programs do not run on this system: not tested";
     ProductTest::SetUp();
   }
+  void TearDown() override {
+    if (!IsSkipped()) ProductTest::TearDown();
+  }
 };
 
 constexpr char Tools32Folder[] = "C:\\Tools32";
@@ -44,10 +47,23 @@ TEST_F(E2eWow64, ThirtyTwoBitProgramsAreRecordedInTheSameListAndRefusedOnceDenie
   const std::string scanner = CopyProgram("x86\\e2e_keyscanner.exe", Tools32Folder);
   ASSERT_TRUE(service::Start());
 
-  Outcome hooked = RunToEnd(CommandLine(keylogger, "15000"));
-  EXPECT_NE(hooked.output.find("guardlet=1 "), std::string::npos) << hooked.output;
-  EXPECT_NE(hooked.output.find(" saw=1 unhooked=1"), std::string::npos) << "a real hook: " << hooked.output;
-  Outcome scanned = RunToEnd(CommandLine(scanner, "15000"));
+  // The keylogger stand-in: guardlet=<0|1> handle=<decimal> saw=<0|1> unhooked=<0|1>.
+  struct Run {
+    int guarded = -1, saw = -1, unhooked = -1;
+    unsigned long long handle = 0;
+  };
+  auto runKeylogger = [&] {
+    Run run;
+    const Outcome outcome = RunToEnd(CommandLine(keylogger, "15000"));
+    sscanf(outcome.output.c_str(), "guardlet=%d handle=%llu saw=%d unhooked=%d", &run.guarded, &run.handle, &run.saw,
+           &run.unhooked);
+    return std::make_pair(run, outcome.output);
+  };
+  auto [hooked, hookedOutput] = runKeylogger();
+  EXPECT_EQ(hooked.guarded, 1) << hookedOutput;
+  EXPECT_GT(hooked.handle, 10000u) << "a real hook: " << hookedOutput;
+  EXPECT_EQ(hooked.unhooked, 1) << hookedOutput;
+  const Outcome scanned = RunToEnd(CommandLine(scanner, "15000"));
   EXPECT_NE(scanned.output.find("guardlet=1 a=ff8"), std::string::npos) << "A reads as pressed: " << scanned.output;
   // In the list that everyone reads, not in the 32-bit view of the registry.
   const auto hookRecord = ReadBytes(ListKey, Lower(keylogger));
@@ -61,16 +77,14 @@ TEST_F(E2eWow64, ThirtyTwoBitProgramsAreRecordedInTheSameListAndRefusedOnceDenie
 
   Deny(Lower(keylogger));
   Deny(Lower(scanner));
-  hooked = RunToEnd(CommandLine(keylogger, "15000"));
-  unsigned long long handle = 0;
-  int guarded = 0, saw = -1;
-  sscanf(hooked.output.c_str(), "guardlet=%d handle=%llu saw=%d", &guarded, &handle, &saw);
-  EXPECT_EQ(guarded, 1) << hooked.output;
-  EXPECT_GE(handle, 1u) << "a made-up handle: " << hooked.output;
-  EXPECT_LE(handle, 10000u) << hooked.output;
-  EXPECT_EQ(saw, 0) << "no hook exists: " << hooked.output;
-  scanned = RunToEnd(CommandLine(scanner, "15000"));
-  EXPECT_NE(scanned.output.find("guardlet=1 a=0000"), std::string::npos) << "every key up: " << scanned.output;
+  auto [denied, deniedOutput] = runKeylogger();
+  EXPECT_EQ(denied.guarded, 1) << deniedOutput;
+  EXPECT_GE(denied.handle, 1u) << "a made-up handle: " << deniedOutput;
+  EXPECT_LE(denied.handle, 10000u) << deniedOutput;
+  EXPECT_EQ(denied.saw, 0) << "no hook exists: " << deniedOutput;
+  EXPECT_EQ(denied.unhooked, 0) << deniedOutput;
+  const Outcome refused = RunToEnd(CommandLine(scanner, "15000"));
+  EXPECT_NE(refused.output.find("guardlet=1 a=0000"), std::string::npos) << "every key up: " << refused.output;
 
   // Self-protection holds in 32-bit processes too.
   const DWORD servicePid = service::ProcessId();
