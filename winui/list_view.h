@@ -17,6 +17,9 @@ class ListView : public Control {
   ListView(const Window& parent, int left, int top, int width, int height, bool checkBoxes = false);
 
   void AddColumn(const std::string& caption, int width);
+  // The last column takes the width that the others leave, now and whenever the list's client area
+  // changes (a scroll bar coming or going), so the list never needs a horizontal scroll bar for it.
+  void FillLastColumn();
   void SetSmallImages(ImageList* images);
   void SetCheckBoxes(bool on);
 
