@@ -6,7 +6,6 @@
 #include "application.h"
 #include "link_addresses.h"
 #include "list_artwork.h"
-#include "list_controls.h"
 #include "list_shell_requests.h"
 
 namespace {

@@ -46,6 +46,10 @@ TEST(Screenshots, EachTab) {
     const auto problems = layout_check::Problems(window.Handle());
     EXPECT_TRUE(problems.empty()) << "tab " << tab + 1 << ":" << layout_check::Joined(problems);
   }
+  // The services tab's row of buttons spans its list.
+  const RECT list = window.ListView2.Bounds();
+  EXPECT_EQ(window.cmdServiceRestart.Bounds().left, list.left);
+  EXPECT_EQ(window.cmdServiceChangeStartupMode.Bounds().right, list.right);
 }
 
 }  // namespace
