@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "text_rules.h"
 
@@ -27,9 +28,51 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-bool WriteNewFile(const std::string& path, std::string_view bytes) {
-  FileHandle file{CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  return file.handle != INVALID_HANDLE_VALUE && WriteAll(file.handle, bytes) && FlushFileBuffers(file.handle);
+// The security descriptor of a file (owner, group and access list); empty when it cannot be read.
+std::vector<BYTE> FileSecurity(const std::string& path, SECURITY_INFORMATION parts) {
+  DWORD size = 0;
+  GetFileSecurityA(path.c_str(), parts, nullptr, 0, &size);
+  std::vector<BYTE> descriptor(size);
+  if (size == 0 || !GetFileSecurityA(path.c_str(), parts, descriptor.data(), size, &size)) descriptor.clear();
+  return descriptor;
+}
+
+HANDLE CreateLike(const std::string& path, DWORD attributes, std::vector<BYTE>& descriptor) {
+  SECURITY_ATTRIBUTES security{sizeof security, descriptor.empty() ? nullptr : descriptor.data(), FALSE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE | WRITE_DAC | WRITE_OWNER, 0, &security, CREATE_ALWAYS, attributes,
+                     nullptr);
+}
+
+// Writes the replacement of `original` with the original's attributes and security, so that a hidden
+// system file stays one and keeps who may read or change it.
+bool WriteReplacement(const std::string& original, const std::string& path, std::string_view bytes,
+                      DWORD attributes) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  attributes &= kKept;
+  if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
+  SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  std::vector<BYTE> descriptor = FileSecurity(original, parts);
+  FileHandle file{CreateLike(path, attributes, descriptor)};
+  if (file.handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_OWNER) {
+    // Only an administrator may give a file another owner; the access list is what matters.
+    parts = DACL_SECURITY_INFORMATION;
+    descriptor = FileSecurity(original, parts);
+    file.handle = CreateLike(path, attributes, descriptor);
+  }
+  if (file.handle == INVALID_HANDLE_VALUE) return false;
+  // Set once more on the open file: a new file's rights may be narrowed on creation (under Wine by the
+  // process's file mode mask).
+  if (!descriptor.empty()) SetKernelObjectSecurity(file.handle, parts, descriptor.data());
+  return WriteAll(file.handle, bytes) && FlushFileBuffers(file.handle);
+}
+
+// True when we may change and replace the file. The replacement gets the file's access list, so this
+// also tells that we may remove the replacement again should the final move fail.
+bool MayReplace(const std::string& path) {
+  FileHandle file{CreateFileA(path.c_str(), DELETE | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr)};
+  return file.handle != INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -110,9 +153,10 @@ bool ToggleIniLine(const std::string& path, std::string_view lineText, bool acti
   std::optional<std::string> bytes = ReadWholeFile(path);
   if (!bytes) return false;
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) || !MayReplace(path))
+    return false;
   const std::string newPath = path + ".new";
-  if (WriteNewFile(newPath, ToggledIniText(*bytes, lineText, activate)) &&
+  if (WriteReplacement(path, newPath, ToggledIniText(*bytes, lineText, activate), attributes) &&
       MoveFileExA(newPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
   DeleteFileA(newPath.c_str());

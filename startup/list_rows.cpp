@@ -65,10 +65,6 @@ void UseReportLook(winui::ListView& list) {
   if (header) SetWindowLongPtrW(header, GWL_STYLE, GetWindowLongPtrW(header, GWL_STYLE) & ~HDS_BUTTONS);
 }
 
-void FillLastColumn(winui::ListView& list, int columns) {
-  SendMessageW(list.Handle(), LVM_SETCOLUMNWIDTH, columns - 1, LVSCW_AUTOSIZE_USEHEADER);
-}
-
 int AddRow(winui::ListView& list, const std::wstring& caption, int imageIndex, LPARAM data) {
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;

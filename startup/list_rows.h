@@ -12,8 +12,6 @@ namespace bootwise {
 
 // Grid lines and headers that cannot be clicked.
 void UseReportLook(winui::ListView& list);
-// The last column takes the width that the others leave.
-void FillLastColumn(winui::ListView& list, int columns);
 
 int AddRow(winui::ListView& list, const std::wstring& caption, int imageIndex, LPARAM data);
 void SetSubItem(winui::ListView& list, int item, int column, const std::wstring& text);

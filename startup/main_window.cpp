@@ -25,7 +25,7 @@ constexpr int kPageWidth = 588, kPageHeight = 340;
 void Columns(winui::ListView& list, std::initializer_list<std::pair<const char*, int>> columns) {
   for (const auto& [caption, width] : columns) list.AddColumn(caption, width);
   UseReportLook(list);
-  FillLastColumn(list, static_cast<int>(columns.size()));
+  list.FillLastColumn();
 }
 
 void Bold(winui::Label& label, COLORREF color) {
@@ -52,10 +52,11 @@ TfrmMain::TfrmMain()
       Label18(TabSheet2, "= Non-Microsoft Service", 28, 7, 160, 15),
       Label13(TabSheet2, "= Microsoft Service", 220, 7, 160, 15),
       ListView2(TabSheet2, 8, 28, kPageWidth - 16, 178),
-      cmdServiceRestart(TabSheet2, "", 8, 212, 110, 28),
-      cmdServiceStop(TabSheet2, "", 124, 212, 110, 28),
-      cmdServiceStart(TabSheet2, "", 240, 212, 110, 28),
-      cmdServiceChangeStartupMode(TabSheet2, "", 356, 212, 170, 28),
+      // The row of buttons spans the list above it.
+      cmdServiceRestart(TabSheet2, "", 8, 212, 130, 28),
+      cmdServiceStop(TabSheet2, "", 144, 212, 130, 28),
+      cmdServiceStart(TabSheet2, "", 280, 212, 130, 28),
+      cmdServiceChangeStartupMode(TabSheet2, "", 416, 212, kPageWidth - 8 - 416, 28),
       Label4(TabSheet2, "", 8, 248, kPageWidth - 16, 28),
       Label5(TabSheet2, "", 8, 278, kPageWidth - 16, 15),
       Label6(TabSheet2, "", 8, 294, kPageWidth - 16, 15),
@@ -102,8 +103,9 @@ void TfrmMain::LayOut() {
   Image1.SetIcon(PaintPicture(Picture::PuzzlePiece));
   Image2.SetIcon(PaintPicture(Picture::Gear));
 
-  Columns(ListView1, {{"Startup Item", 150}, {"Command", 345}, {"Location", 0}});
-  Columns(ListView1_2, {{"Startup Item", 150}, {"Command", 345}, {"Location", 0}});
+  // "Location" keeps room for its longest label beside a vertical scroll bar.
+  Columns(ListView1, {{"Startup Item", 150}, {"Command", 330}, {"Location", 0}});
+  Columns(ListView1_2, {{"Startup Item", 150}, {"Command", 330}, {"Location", 0}});
   Columns(ListView2, {{"Name", 130}, {"Path", 280}, {"Status", 60}, {"StartupType", 0}});
   Columns(ListView3, {{"Name", 150}, {"Path", 0}});
   Columns(ListView4, {{"Item", 0}});

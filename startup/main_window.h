@@ -59,6 +59,8 @@ class TfrmMain : public winui::Form {
   void LoadStartupPrograms();
   void LoadRunKey(const RunLocation& location);
   void ApplyRunEntryChange(int item, bool remove);
+  // After a change that failed: the row shows where the value is stored now and its text there.
+  void ShowStoredRunEntry(int item);
   // Applies a check box that the user changed, once the click that changed it is complete.
   void ListView1MouseUp(int item);
 

@@ -93,16 +93,32 @@ bool MoveRunEntry(const RunEntry& entry, bool toActive) {
 
 bool DeleteRunEntry(const RunEntry& entry, bool checked) {
   const KeyPair pair = PairOf(entry);
-  bool gone = true;
-  for (const wchar_t* path : {checked ? pair.active : pair.backup, checked ? pair.backup : pair.active}) {
-    RegKey key;
-    if (key.Open(pair.hive, path, KEY_ALL_ACCESS)) {
-      gone = key.Delete(entry.name) && gone;
-    } else if (RegKey probe; probe.Open(pair.hive, path, KEY_QUERY_VALUE) && probe.Read(entry.name)) {
-      gone = false;  // the value is there but the key refuses us
-    }
+  // Both keys are opened before anything is deleted: a key that holds the value but refuses us would
+  // otherwise leave it deleted from one key only.
+  RegKey keys[2];
+  bool opened[2] = {};
+  const wchar_t* paths[2] = {checked ? pair.active : pair.backup, checked ? pair.backup : pair.active};
+  for (int i = 0; i < 2; ++i) {
+    opened[i] = keys[i].Open(pair.hive, paths[i], KEY_ALL_ACCESS);
+    if (opened[i]) continue;
+    if (RegKey probe; probe.Open(pair.hive, paths[i], KEY_QUERY_VALUE) && probe.Read(entry.name)) return false;
   }
+  bool gone = true;
+  for (int i = 0; i < 2; ++i)
+    if (opened[i]) gone = keys[i].Delete(entry.name) && gone;
   return gone;
+}
+
+StoredRunEntry FindStoredRunEntry(const RunEntry& entry) {
+  const KeyPair pair = PairOf(entry);
+  for (auto [path, place] : {std::pair{pair.active, RunEntryPlace::Active}, std::pair{pair.backup, RunEntryPlace::Backup}}) {
+    RegKey key;
+    if (!key.Open(pair.hive, path, KEY_QUERY_VALUE)) continue;
+    std::optional<RawValue> value = key.Read(entry.name);
+    if (!value) continue;
+    return {place, IsRegTextType(value->type) ? RegText(*value) : std::wstring()};
+  }
+  return {};
 }
 
 }  // namespace bootwise

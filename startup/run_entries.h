@@ -43,7 +43,17 @@ void LoadRunKey(const RunLocation& location, RunEntriesResult& into);
 bool MoveRunEntry(const RunEntry& entry, bool toActive);
 
 // Deletes the entry's value from the key that `checked` names and then from the other key of its pair.
-// True only when the value is gone from both.
+// True only when the value is gone from both. When a key that holds the value refuses changes, nothing
+// is deleted.
 bool DeleteRunEntry(const RunEntry& entry, bool checked);
+
+enum class RunEntryPlace { Nowhere, Active, Backup };
+struct StoredRunEntry {
+  RunEntryPlace place = RunEntryPlace::Nowhere;
+  std::wstring command;  // the value's text there
+};
+// Where the entry's value is stored at this moment: the active key when it holds the value (Windows
+// starts it from there), else the backup key, else nowhere.
+StoredRunEntry FindStoredRunEntry(const RunEntry& entry);
 
 }  // namespace bootwise

@@ -1,4 +1,5 @@
 // The registry list of the first tab: loading the eight Run locations and applying check-box changes.
+#include "icon_path.h"
 #include "list_rows.h"
 #include "main_window.h"
 
@@ -51,15 +52,27 @@ void TfrmMain::ListView1MouseUp(int item) {
 void TfrmMain::ApplyRunEntryChange(int item, bool remove) {
   auto* row = reinterpret_cast<RunRow*>(ListView1.ItemData(item));
   const bool checked = ListView1.Checked(item);
-  if (remove) {
-    // The row goes only once the value is gone from both keys.
-    if (DeleteRunEntry(row->entry, checked)) ListView1.DeleteItem(item);
+  if (remove ? DeleteRunEntry(row->entry, checked) : MoveRunEntry(row->entry, checked)) {
+    if (remove)
+      ListView1.DeleteItem(item);
+    else
+      row->active = checked;
     return;
   }
-  if (MoveRunEntry(row->entry, checked))
-    row->active = checked;
-  else
-    ListView1.SetChecked(item, row->active);  // the box shows where the value really is
+  ShowStoredRunEntry(item);
+}
+
+void TfrmMain::ShowStoredRunEntry(int item) {
+  auto* row = reinterpret_cast<RunRow*>(ListView1.ItemData(item));
+  const StoredRunEntry stored = FindStoredRunEntry(row->entry);
+  // A value that vanished altogether leaves the row where it last put it.
+  if (stored.place != RunEntryPlace::Nowhere) {
+    row->active = stored.place == RunEntryPlace::Active;
+    row->entry.command = stored.command;
+    row->entry.iconPath = IconPathFromCommand(stored.command);
+    SetSubItem(ListView1, item, 1, stored.command);
+  }
+  ListView1.SetChecked(item, row->active);
 }
 
 }  // namespace bootwise

@@ -7,7 +7,6 @@
 #include "forms.h"
 #include "link_addresses.h"
 #include "list_artwork.h"
-#include "list_controls.h"
 #include "list_shell_requests.h"
 
 namespace {
@@ -50,38 +49,43 @@ std::string ProgramFolder() {
 TAboutBox::TAboutBox()
     : Form("TAboutBox", "", kClientWidth, kClientHeight, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME,
            UserWindowOwner()),
+      // The band's pictures lie on its background picture, side by side.
       Image1(*this, 0, 0, kClientWidth, artwork::BannerHeight),
-      Image3(*this, 0, 0, 348, artwork::BannerHeight),
-      Image2(*this, kClientWidth - 306, 0, 306, artwork::BannerHeight),
+      Image3(Image1, 0, 0, artwork::BannerTitleWidth, artwork::BannerHeight),
+      Image2(Image1, artwork::BannerTitleWidth, 0, kClientWidth - artwork::BannerTitleWidth, artwork::BannerHeight),
       websiteLabel(*this, "Main website:", 12, 67, 90, 16),
       websiteValue(*this, HomePageAddress, 108, 67, 360, 16),
       emailLabel(*this, "Support email:", 12, 88, 90, 16),
       emailValue(*this, SupportMailAddress, 108, 88, 360, 16),
       readmeMemo(*this, 5, kMemoTop, kClientWidth - 10, kBarTop - kMemoTop - 6),
       panelDown(*this, 0, kBarTop, kClientWidth, artwork::LinkBarHeight),
-      Image10(panelDown, -2, 0, kClientWidth + 10, artwork::LinkBarHeight),
-      helpRollover(panelDown, 0, 0, artwork::FaqLinkWidth, artwork::LinkBarHeight),
-      SupportRollover(panelDown, artwork::FaqLinkWidth, 0, artwork::SupportLinkWidth, artwork::LinkBarHeight),
-      UpdateRollover(panelDown, artwork::FaqLinkWidth + artwork::SupportLinkWidth, 0, artwork::UpdateLinkWidth,
+      // The links lie on the bar's background picture.
+      Image10(panelDown, 0, 0, kClientWidth, artwork::LinkBarHeight),
+      helpRollover(Image10, 0, 0, artwork::FaqLinkWidth, artwork::LinkBarHeight),
+      SupportRollover(Image10, artwork::FaqLinkWidth, 0, artwork::SupportLinkWidth, artwork::LinkBarHeight),
+      UpdateRollover(Image10, artwork::FaqLinkWidth + artwork::SupportLinkWidth, 0, artwork::UpdateLinkWidth,
                      artwork::LinkBarHeight),
-      websiteRollover(panelDown, kClientWidth - artwork::EndPieceWidth - artwork::HomeLinkWidth, 0,
+      websiteRollover(Image10, kClientWidth - artwork::EndPieceWidth - artwork::HomeLinkWidth, 0,
                       artwork::HomeLinkWidth, artwork::LinkBarHeight),
-      Image9(panelDown, kClientWidth - artwork::EndPieceWidth, 0, artwork::EndPieceWidth, artwork::LinkBarHeight) {
+      Image9(Image10, kClientWidth - artwork::EndPieceWidth, 0, artwork::EndPieceWidth, artwork::LinkBarHeight) {
   SetClientSize(kClientWidth, kClientHeight);
   CenterOnScreen();
   KeepInSwitchList();
 
   Image1.Stretch = true;
   Image1.SetBitmap(artwork::BannerBackground(kClientWidth, artwork::BannerHeight));
-  Image3.SetBitmap(artwork::BannerTitle(348, artwork::BannerHeight, 0, "About"));
-  Image2.SetBitmap(artwork::BannerTagline(306, artwork::BannerHeight, "Guards your keyboard against spies"));
+  Image3.SetBitmap(artwork::BannerTitle(artwork::BannerTitleWidth, artwork::BannerHeight, 0, "About"));
+  Image2.SetBitmap(artwork::BannerTagline(kClientWidth - artwork::BannerTitleWidth, artwork::BannerHeight,
+                                          "Guards your keyboard against spies"));
 
   websiteValue.OnClick = [this] { websiteRolloverClick(); };
   emailValue.OnClick = [this] { emailValueClick(); };
-  // A flat read-only text without a border, as the rest of the box.
+  // A flat read-only text box: a thin line around the text on the window's colour, so that the space
+  // below a short text still reads as part of the box.
   SetWindowLongPtrA(readmeMemo.Handle(), GWL_EXSTYLE,
-                    GetWindowLongPtrA(readmeMemo.Handle(), GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
+                    (GetWindowLongPtrA(readmeMemo.Handle(), GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE) | WS_EX_STATICEDGE);
   SetWindowPos(readmeMemo.Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  SendMessageA(readmeMemo.Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(4, 4));
 
   Image10.Stretch = true;
   Image10.SetBitmap(artwork::LinkBarBackground(kClientWidth, artwork::LinkBarHeight));
@@ -93,8 +97,6 @@ TAboutBox::TAboutBox()
                      [this] { UpdateRolloverClick(); });
   artwork::DressLink(websiteRollover, artwork::HomeLinkWidth, artwork::HomeLinkText,
                      [this] { websiteRolloverClick(); });
-  SendToBack(Image10);
-  SendToBack(Image1);
   FormCreate();
 }
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <vector>
 
 #include "list_colours.h"
 
@@ -49,7 +50,14 @@ void Text(HDC dc, RECT r, const std::string& text, HFONT font, COLORREF colour, 
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_NOPREFIX | DT_SINGLELINE);
+  // A slanted last letter reaches past its advance: right-aligned text moves left by that much, and
+  // nothing is clipped at the rectangle.
+  ABC last{};
+  if ((format & DT_RIGHT) && !text.empty() &&
+      GetCharABCWidthsA(dc, static_cast<unsigned char>(text.back()), static_cast<unsigned char>(text.back()), &last) &&
+      last.abcC < 0)
+    r.right += last.abcC;
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP);
   SelectObject(dc, old);
   DeleteObject(font);
 }
@@ -139,8 +147,52 @@ void DressLink(TRolloverImage& link, int width, const std::string& text, std::fu
   link.OnClick = std::move(onClick);
 }
 
+int AddRowPicture(winui::ImageList& images, HICON icon) {
+  if (!winui::Icon::Usable(icon)) return -1;
+  // The picture at row size first, then widened by a clear strip: colour pixels (with their alpha) and
+  // the mask are copied into the left of a wider picture whose strip is transparent.
+  constexpr int kSide = RowPictureHeight;
+  winui::Icon small(static_cast<HICON>(CopyImage(icon, IMAGE_ICON, kSide, kSide, 0)));
+  ICONINFO info{};
+  if (small.Empty() || !GetIconInfo(small.Handle(), &info)) return -1;
+  int index = -1;
+  if (info.hbmColor) {
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof(BITMAPINFOHEADER), RowPictureWidth, -kSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* pixels = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    HBITMAP mask = CreateBitmap(RowPictureWidth, kSide, 1, 1, nullptr);
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO source = format;
+    source.bmiHeader.biWidth = kSide;
+    std::vector<DWORD> row(static_cast<size_t>(kSide) * kSide);
+    if (colour && mask && GetDIBits(screen, info.hbmColor, 0, kSide, row.data(), &source, DIB_RGB_COLORS) == kSide) {
+      auto* target = static_cast<DWORD*>(pixels);
+      for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) target[y * RowPictureWidth + x] = row[static_cast<size_t>(y * kSide + x)];
+      HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+      HGDIOBJ oldFrom = SelectObject(from, info.hbmMask), oldTo = SelectObject(to, mask);
+      PatBlt(to, 0, 0, RowPictureWidth, kSide, WHITENESS);  // white: transparent
+      BitBlt(to, 0, 0, kSide, kSide, from, 0, 0, SRCCOPY);
+      SelectObject(from, oldFrom);
+      SelectObject(to, oldTo);
+      DeleteDC(from);
+      DeleteDC(to);
+      ICONINFO wide{TRUE, 0, 0, mask, colour};
+      winui::Icon padded(CreateIconIndirect(&wide));
+      index = images.AddIcon(padded.Handle());
+    }
+    ReleaseDC(nullptr, screen);
+    if (colour) DeleteObject(colour);
+    if (mask) DeleteObject(mask);
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return index;
+}
+
 void AddListPictures(winui::ImageList& images) {
-  winui::Bitmap eye = Drawn(16, 16, [](HDC dc, const RECT&) {
+  winui::Bitmap eye = Drawn(RowPictureWidth, RowPictureHeight, [](HDC dc, const RECT&) {
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(40, 40, 60));
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH iris = CreateSolidBrush(RGB(36, 96, 190));
@@ -158,7 +210,7 @@ void AddListPictures(winui::ImageList& images) {
   });
   images.AddBitmap(eye.Handle(), kMagenta);
   HICON information = static_cast<HICON>(LoadImageA(nullptr, IDI_INFORMATION, IMAGE_ICON, 16, 16, LR_SHARED));
-  if (images.AddIcon(information) < 0) images.AddBitmap(eye.Handle(), kMagenta);
+  if (AddRowPicture(images, information) < 0) images.AddBitmap(eye.Handle(), kMagenta);
 }
 
 winui::Icon MenuArrowGlyph() {

@@ -12,6 +12,8 @@
 namespace artwork {
 
 inline constexpr int BannerHeight = 55;
+// The banner's title picture at its left; the tagline takes the rest of the width.
+inline constexpr int BannerTitleWidth = 300;
 inline constexpr int LinkBarHeight = 27;
 // Widths of the link bar's pictures: FAQ, support, updater, home page and the end piece at the right.
 inline constexpr int FaqLinkWidth = 32, SupportLinkWidth = 54, UpdateLinkWidth = 54, HomeLinkWidth = 165,
@@ -33,8 +35,13 @@ winui::Bitmap LinkPicture(int width, const std::string& text, bool over);
 // Gives a link picture its two pictures and its click.
 void DressLink(TRolloverImage& link, int width, const std::string& text, std::function<void()> onClick);
 
-// Pictures 0 (an eye) and 1 (an information symbol) of the list's own image list.
+// The list's row pictures: a 16 x 16 picture with a clear strip at its right, which keeps the row's
+// text off its picture.
+inline constexpr int RowPictureWidth = 20, RowPictureHeight = 16;
+// Pictures 0 (an eye) and 1 (an information symbol) of the list's own image list of row pictures.
 void AddListPictures(winui::ImageList& images);
+// Adds an icon of any size as a row picture; returns its index, or -1.
+int AddRowPicture(winui::ImageList& images, HICON icon);
 // A small arrow that tells a button opens a menu.
 winui::Icon MenuArrowGlyph();
 

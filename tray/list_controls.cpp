@@ -54,10 +54,6 @@ void ProgramListView::SetColumnImage(int column, int imageIndex) {
   SendMessageA(header, HDM_SETITEMA, column, reinterpret_cast<LPARAM>(&item));
 }
 
-void ProgramListView::FillLastColumn(int column) {
-  SendMessageA(handle_, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE_USEHEADER);
-}
-
 void ProgramListView::Deselect() {
   LVITEMA entry{};
   entry.stateMask = LVIS_SELECTED;

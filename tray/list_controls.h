@@ -18,8 +18,6 @@ class ProgramListView : public winui::ListView {
   void SetFontByHeight(const std::string& name, int height);
   // The column's header picture from the small image list.
   void SetColumnImage(int column, int imageIndex);
-  // Stretches the last column over the width that the others leave.
-  void FillLastColumn(int column);
   void Deselect();
 
   // Every key pressed while the list has the focus; the list handles the key as usual afterwards.

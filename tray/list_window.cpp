@@ -68,22 +68,24 @@ winui::Icon SystemIcon(LPCSTR id) { return winui::Icon(CopyIcon(LoadIconA(nullpt
 TfrmList::TfrmList()
     : Form("TfrmList", "", kClientWidth, kClientHeight, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME,
            UserWindowOwner()),
+      // The band's pictures lie on its background picture, side by side.
       Image1(*this, 0, 0, kClientWidth, artwork::BannerHeight),
-      Image3(*this, 0, -4, 348, artwork::BannerHeight),
-      Image2(*this, 268, 0, 306, artwork::BannerHeight),
+      Image3(Image1, 0, 0, artwork::BannerTitleWidth, artwork::BannerHeight),
+      Image2(Image1, artwork::BannerTitleWidth, 0, kClientWidth - artwork::BannerTitleWidth, artwork::BannerHeight),
       HookerList(*this, 0, kListTop, kClientWidth, kListHeight),
       GroupBoxInf(*this, " Detail Information ", 0, kGroupTop, kClientWidth, kGroupHeight),
       ImageICON(*this, 9, kGroupTop + 17, 32, 32),
-      MemoPath(*this, 48, kGroupTop + 19, 422, 36, CreateNamedFont("MS Sans Serif", -11, FW_BOLD)),
+      MemoPath(*this, 48, kGroupTop + 19, 422, 34, CreateNamedFont("MS Sans Serif", -11, FW_BOLD)),
       rtfInf(*this, 6, kGroupTop + 54, 560, 90),
       cmdAction(*this, "&Action", 477, kGroupTop + 15, 85, 25),
       panelDown(*this, 0, kBarTop, kClientWidth, artwork::LinkBarHeight),
-      Image10(panelDown, -2, 0, kClientWidth + 10, artwork::LinkBarHeight),
-      helpRollover(panelDown, 0, 0, artwork::FaqLinkWidth, artwork::LinkBarHeight),
-      SupportRollover(panelDown, artwork::FaqLinkWidth, 0, artwork::SupportLinkWidth, artwork::LinkBarHeight),
-      websiteRollover(panelDown, kClientWidth - artwork::EndPieceWidth - artwork::HomeLinkWidth, 0,
+      // The links lie on the bar's background picture.
+      Image10(panelDown, 0, 0, kClientWidth, artwork::LinkBarHeight),
+      helpRollover(Image10, 0, 0, artwork::FaqLinkWidth, artwork::LinkBarHeight),
+      SupportRollover(Image10, artwork::FaqLinkWidth, 0, artwork::SupportLinkWidth, artwork::LinkBarHeight),
+      websiteRollover(Image10, kClientWidth - artwork::EndPieceWidth - artwork::HomeLinkWidth, 0,
                       artwork::HomeLinkWidth, artwork::LinkBarHeight),
-      Image9(panelDown, kClientWidth - artwork::EndPieceWidth, 0, artwork::EndPieceWidth, artwork::LinkBarHeight),
+      Image9(Image10, kClientWidth - artwork::EndPieceWidth, 0, artwork::EndPieceWidth, artwork::LinkBarHeight),
       mnuDisable(PopupMenuAction.Add("mnuDisable", "&Disable", PictureDisable, [this] { mnuDisableClick(); })),
       mnuEnable(PopupMenuAction.Add("mnuEnable", "&Enable", PictureBootwise, [this] { mnuEnableClick(); })),
       mnuDetailInf(
@@ -98,8 +100,9 @@ TfrmList::TfrmList()
 
   Image1.Stretch = true;
   Image1.SetBitmap(artwork::BannerBackground(kClientWidth, artwork::BannerHeight));
-  Image3.SetBitmap(artwork::BannerTitle(348, artwork::BannerHeight, -4, "Keylogger List"));
-  Image2.SetBitmap(artwork::BannerTagline(306, artwork::BannerHeight, "Programs that watched the keyboard"));
+  Image3.SetBitmap(artwork::BannerTitle(artwork::BannerTitleWidth, artwork::BannerHeight, 0, "Keylogger List"));
+  Image2.SetBitmap(artwork::BannerTagline(kClientWidth - artwork::BannerTitleWidth, artwork::BannerHeight,
+                                          "Programs that watched the keyboard"));
 
   artwork::AddListPictures(ImageList1);
   HookerList.SetSmallImages(&ImageList1);
@@ -108,7 +111,7 @@ TfrmList::TfrmList()
   HookerList.AddColumn("Status", 80);
   HookerList.SetColumnImage(0, 0);
   HookerList.SetColumnImage(1, 1);
-  HookerList.FillLastColumn(1);
+  HookerList.FillLastColumn();
   HookerList.OnSelectItem = [this](int, bool) { HookerListSelectItem(); };
   HookerList.OnKeyDown = [this](WORD key) { HookerListKeyDown(key); };
   HookerList.OnMouseUp = [this](int, winui::ListView::MouseButton button, POINT) {
@@ -129,9 +132,7 @@ TfrmList::TfrmList()
                      [this] { SupportRolloverClick(); });
   artwork::DressLink(websiteRollover, artwork::HomeLinkWidth, artwork::HomeLinkText,
                      [this] { websiteRolloverClick(); });
-  SendToBack(Image10);
   SendToBack(GroupBoxInf);
-  SendToBack(Image1);
 
   if (frmTray) PopupMenuAction.SetImages(&frmTray->ImageList1);
   PopupMenuAction.OnPopup = [this] { PopupMenuActionPopup(); };
@@ -162,7 +163,7 @@ void TfrmList::LoadList() {
   artwork::AddListPictures(ImageList1);
   for (const ListValue& value : ReadListValues()) {
     GetFileIcon(value.name);
-    int image = FileIconFound ? ImageList1.AddIcon(FileIcon.Handle()) : -1;
+    int image = FileIconFound ? artwork::AddRowPicture(ImageList1, FileIcon.Handle()) : -1;
     int row = HookerList.AddItem(value.name, image < 0 ? 0 : image);
     HookerList.SetSubItem(row, 1, StatusOf(value.record));
     records_.push_back(value.record);

@@ -9,6 +9,7 @@
 #include "form.h"
 #include "image.h"
 #include "image_list.h"
+#include "list_artwork.h"
 #include "list_controls.h"
 #include "path_memo.h"
 #include "menu.h"
@@ -57,7 +58,8 @@ class TfrmList : public winui::Form {
   // The record of a row as it was loaded (a status change does not update it).
   const std::string& RecordOf(int row) const { return records_.at(static_cast<size_t>(row)); }
 
-  winui::ImageList ImageList1{16, 16};  // 0 an eye, 1 information, then the programs' icons
+  // 0 an eye, 1 information, then the programs' icons
+  winui::ImageList ImageList1{artwork::RowPictureWidth, artwork::RowPictureHeight};
   winui::Image Image1;
   winui::Image Image3;
   winui::Image Image2;

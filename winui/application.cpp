@@ -9,6 +9,7 @@
 #include "form.h"
 #include "guard.h"
 #include "menu.h"
+#include "page_control.h"
 
 namespace winui {
 namespace {
@@ -95,6 +96,9 @@ void Application::DispatchOne(MSG& msg) {
   if (msg.hwnd) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     Form* form = Form::FromHandle(root);
+    if (form && form->DialogKeys && msg.message == WM_SYSCHAR &&
+        PageControl::SelectTabByMnemonic(root, static_cast<char>(msg.wParam)))
+      return;
     if (form && form->DialogKeys && IsDialogMessageA(root, &msg)) return;
   }
   TranslateMessage(&msg);

@@ -103,17 +103,35 @@ Memo::Memo(const Window& parent, int left, int top, int width, int height, bool 
     : Edit(parent, "", left, top, width, height,
            ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | (readOnly ? ES_READONLY : 0)) {}
 
+void Memo::Clear() {
+  SetText("");
+  ShowScrollBarWhenNeeded();
+}
+
 void Memo::AddLine(const std::string& line) {
   int end = GetWindowTextLengthA(handle_);
   SendMessageA(handle_, EM_SETSEL, end, end);
   std::string text = (end > 0 ? "\r\n" : "") + line;
   SendMessageA(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  ShowScrollBarWhenNeeded();
 }
 
 void Memo::SetLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
   SetText(text);
+  ShowScrollBarWhenNeeded();
+}
+
+void Memo::ShowScrollBarWhenNeeded() {
+  // The edit control keeps a bar that has nothing to scroll as two lone arrows; once hidden, the control
+  // shows it again by itself when its text outgrows it.
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  if (!GetScrollInfo(handle_, SB_VERT, &info)) return;
+  const int page = static_cast<int>(info.nPage > 0 ? info.nPage : 1);
+  ShowScrollBar(handle_, SB_VERT, info.nMax - info.nMin + 1 > page);
 }
 
 GroupBox::GroupBox(const Window& parent, const std::string& caption, int left, int top, int width, int height)

@@ -64,13 +64,17 @@ class Edit : public Control {
   std::function<void()> OnChange;
 };
 
-// A multi-line edit; Lines are joined with CR LF.
+// A multi-line edit; Lines are joined with CR LF. Its vertical scroll bar shows only while there is
+// something to scroll.
 class Memo : public Edit {
  public:
   Memo(const Window& parent, int left, int top, int width, int height, bool readOnly = true);
-  void Clear() { SetText(""); }
+  void Clear();
   void AddLine(const std::string& line);
   void SetLines(const std::vector<std::string>& lines);
+
+ private:
+  void ShowScrollBarWhenNeeded();
 };
 
 class GroupBox : public Control {

@@ -42,6 +42,21 @@ Icon Icon::FromResource(int id, int size) {
   return Icon(icon);
 }
 
+SIZE Icon::Size() const {
+  SIZE size{0, 0};
+  ICONINFO info{};
+  if (!Usable(handle_) || !GetIconInfo(handle_, &info)) return size;
+  BITMAP bits{};
+  if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bits, &bits)) {
+    size = {bits.bmWidth, bits.bmHeight};
+  } else if (info.hbmMask && GetObjectA(info.hbmMask, sizeof bits, &bits)) {
+    size = {bits.bmWidth, bits.bmHeight / 2};  // a monochrome icon: mask and picture stacked
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return size;
+}
+
 void Icon::Draw(HDC dc, int left, int top, int width, int height) const {
   if (Usable(handle_)) DrawIconEx(dc, left, top, handle_, width, height, 0, nullptr, DI_NORMAL);
 }

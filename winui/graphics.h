@@ -24,6 +24,8 @@ class Icon {
 
   // Icon resource `id` of the program at the given size (0: the system's size for icons).
   static Icon FromResource(int id, int size = 0);
+  // The icon's own size in pixels (0 x 0 when there is no icon).
+  SIZE Size() const;
   void Draw(HDC dc, int left, int top, int width, int height) const;
 
  private:

@@ -3,7 +3,8 @@
 namespace winui {
 
 Image::Image(const Window& parent, int left, int top, int width, int height)
-    : Control(parent, RegisterControlClass("WinuiImage", nullptr), "", 0, 0, left, top, width, height) {}
+    // Pictures may lie on a picture (a band's pieces on its background): the background leaves them alone.
+    : Control(parent, RegisterControlClass("WinuiImage", nullptr), "", WS_CLIPCHILDREN, 0, left, top, width, height) {}
 
 void Image::SetBitmap(const Bitmap& bitmap) {
   bitmap_ = bitmap;
@@ -24,8 +25,17 @@ void Image::Clear() {
 }
 
 void Image::PictureChanged() {
-  if (AutoSize && !bitmap_.Empty()) SetSize(bitmap_.Width(), bitmap_.Height());
+  if (AutoSize && (!bitmap_.Empty() || !icon_.Empty())) {
+    const SIZE own = bitmap_.Empty() ? icon_.Size() : SIZE{bitmap_.Width(), bitmap_.Height()};
+    SetSize(own.cx, own.cy);
+  }
   Invalidate();
+}
+
+SIZE Image::PictureSize() const {
+  if (bitmap_.Empty() && icon_.Empty()) return {0, 0};
+  if (Stretch) return {ClientWidth(), ClientHeight()};
+  return bitmap_.Empty() ? icon_.Size() : SIZE{bitmap_.Width(), bitmap_.Height()};
 }
 
 void Image::Paint(HDC dc) {
@@ -35,12 +45,11 @@ void Image::Paint(HDC dc) {
   auto background = reinterpret_cast<HBRUSH>(
       SendMessageA(GetParent(handle_), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(handle_)));
   FillRect(dc, &r, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+  const SIZE size = PictureSize();
   if (!bitmap_.Empty()) {
-    int w = Stretch ? r.right : bitmap_.Width(), h = Stretch ? r.bottom : bitmap_.Height();
-    bitmap_.Draw(dc, 0, 0, w, h, Transparent);
+    bitmap_.Draw(dc, 0, 0, size.cx, size.cy, Transparent);
   } else if (!icon_.Empty()) {
-    int size = Stretch ? r.right : GetSystemMetrics(SM_CXICON);
-    icon_.Draw(dc, 0, 0, size, Stretch ? r.bottom : size);
+    icon_.Draw(dc, 0, 0, size.cx, size.cy);
   }
 }
 

@@ -21,9 +21,11 @@ class Image : public Control {
   void SetBitmap(const Bitmap& bitmap);
   void SetIcon(const Icon& icon);
   void Clear();
+  // The size the picture is drawn at (0 x 0 without a picture).
+  SIZE PictureSize() const;
 
-  bool AutoSize = false;     // the control takes the size of a new bitmap
-  bool Stretch = false;      // the picture fills the control
+  bool AutoSize = false;     // the control takes the size of a new picture
+  bool Stretch = false;      // the picture fills the control; otherwise it is drawn at its own size
   bool Transparent = false;  // the bitmap's bottom-left colour is left out
   void SetCursor(HCURSOR cursor) { cursor_ = cursor; }
 

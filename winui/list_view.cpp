@@ -26,6 +26,20 @@ LVITEMA GetItem(HWND list, int item, UINT mask) {
 
 void SetItem(HWND list, LVITEMA entry) { SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&entry)); }
 
+void FillLastColumnOf(HWND list) {
+  auto header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  int columns = header ? static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  if (columns > 0) SendMessageA(list, LVM_SETCOLUMNWIDTH, columns - 1, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+constexpr UINT_PTR kFillLastColumnId = 0x4C43;  // the subclass that keeps the last column filled
+
+LRESULT CALLBACK FillLastColumnProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  LRESULT result = DefSubclassProc(hwnd, msg, wParam, lParam);
+  if (msg == WM_SIZE) FillLastColumnOf(hwnd);
+  return result;
+}
+
 }  // namespace
 
 ListView::ListView(const Window& parent, int left, int top, int width, int height, bool checkBoxes)
@@ -57,6 +71,11 @@ void ListView::AddColumn(const std::string& caption, int width) {
   column.iSubItem = columns_;
   SendMessageA(handle_, LVM_INSERTCOLUMNA, columns_, reinterpret_cast<LPARAM>(&column));
   ++columns_;
+}
+
+void ListView::FillLastColumn() {
+  FillLastColumnOf(handle_);
+  SetWindowSubclass(handle_, FillLastColumnProc, kFillLastColumnId, 0);
 }
 
 void ListView::SetSmallImages(ImageList* images) {

@@ -19,6 +19,9 @@ class ListView : public Control {
   ~ListView() override;
 
   void AddColumn(const std::string& caption, int width);
+  // The last column takes the width that the others leave, now and whenever the list's client area
+  // changes (a scroll bar coming or going), so the list never needs a horizontal scroll bar for it.
+  void FillLastColumn();
   void SetSmallImages(ImageList* images);
   void SetCheckBoxes(bool on);
 

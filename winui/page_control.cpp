@@ -1,6 +1,53 @@
 #include "page_control.h"
 
+#include <vector>
+
 namespace winui {
+namespace {
+
+char Upper(char key) {
+  auto code = static_cast<UINT_PTR>(static_cast<unsigned char>(key));
+  return static_cast<char>(reinterpret_cast<UINT_PTR>(CharUpperA(reinterpret_cast<LPSTR>(code))));
+}
+
+// The letter that "&" marks in a caption ("&&" is a plain "&"), upper-cased; 0 when there is none.
+char MnemonicOf(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] != '&') return Upper(caption[i + 1]);
+    ++i;
+  }
+  return 0;
+}
+
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> Descendants(HWND root) {
+  std::vector<HWND> found;
+  EnumChildWindows(root, CollectWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool IsClass(HWND hwnd, const char* name) {
+  char actual[32] = {};
+  GetClassNameA(hwnd, actual, sizeof actual);
+  return lstrcmpiA(actual, name) == 0;
+}
+
+// A visible, enabled button or label whose caption marks `key`: the dialog keys give it the letter.
+bool ControlClaims(HWND hwnd, char key) {
+  if (!IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) return false;
+  bool label = IsClass(hwnd, "Static") && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & SS_NOPREFIX);
+  if (!label && !IsClass(hwnd, "Button")) return false;
+  std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(hwnd)) + 1);
+  GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
+  return MnemonicOf(text.data()) == key;
+}
+
+}  // namespace
 
 PageControl::PageControl(const Window& parent, int left, int top, int width, int height)
     : Control(parent, WC_TABCONTROLA, "", WS_TABSTOP | WS_CLIPSIBLINGS, 0, left, top, width, height),
@@ -35,6 +82,39 @@ void PageControl::LayoutPages() {
 void PageControl::ShowActivePage() {
   int active = ActivePageIndex();
   for (size_t i = 0; i < pages_.size(); ++i) pages_[i]->SetVisible(static_cast<int>(i) == active);
+}
+
+int PageControl::TabWithMnemonic(char key) const {
+  for (int i = 0; i < PageCount(); ++i) {
+    char text[256] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (SendMessageA(handle_, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item)) && MnemonicOf(text) == key) return i;
+  }
+  return -1;
+}
+
+bool PageControl::SelectTabByMnemonic(HWND root, char key) {
+  key = Upper(key);
+  if (!key || key == '&') return false;
+  const std::vector<HWND> descendants = Descendants(root);
+  for (HWND hwnd : descendants)
+    if (ControlClaims(hwnd, key)) return false;
+  for (HWND hwnd : descendants) {
+    auto* tabs = dynamic_cast<PageControl*>(Control::FromHandle(hwnd));
+    if (!tabs || !IsWindowVisible(hwnd) || !IsWindowEnabled(hwnd)) continue;
+    int index = tabs->TabWithMnemonic(key);
+    if (index < 0) continue;
+    ::SetFocus(hwnd);
+    if (index != tabs->ActivePageIndex()) {
+      tabs->SetActivePageIndex(index);
+      if (tabs->OnChange) tabs->OnChange();
+    }
+    return true;
+  }
+  return false;
 }
 
 bool PageControl::HandleNotify(NMHDR& header, LRESULT& result) {

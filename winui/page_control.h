@@ -26,8 +26,14 @@ class PageControl : public Control {
   std::function<void()> OnChange;
   bool HandleNotify(NMHDR& header, LRESULT& result) override;
 
+  // Alt with a letter that the caption of a tab marks (as in "&Other Tools") selects that tab of a page
+  // control of the window `root`, unless a visible control of the window marks the same letter: the
+  // controls at hand come first. True when a tab was selected.
+  static bool SelectTabByMnemonic(HWND root, char key);
+
  private:
   void ShowActivePage();
+  int TabWithMnemonic(char key) const;
   const Window& parent_;
   std::vector<std::unique_ptr<Panel>> pages_;
 };

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <vector>
+
 #include "ini_lines.h"
 
 using namespace bootwise;
@@ -86,6 +90,78 @@ TEST_F(IniFile, ListsAndTogglesThroughTheRewriteFile) {
   EXPECT_EQ(ReadWholeFile(path), "[windows]\r\nload=\r\n  ;Run=C:\\Tools\\Tray.exe\r\n;device=x.386\r\n; load=no\r\n"s);
   EXPECT_FALSE(Exists(path + ".new"));
   EXPECT_FALSE(LoadIniRows(path)[1].checked);
+}
+
+// The file's security descriptor (owner, group, access list) as text.
+std::string SecurityOf(const std::string& file) {
+  constexpr SECURITY_INFORMATION kParts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityA(file.c_str(), kParts, nullptr, 0, &size);
+  std::vector<BYTE> descriptor(size);
+  if (!size || !GetFileSecurityA(file.c_str(), kParts, descriptor.data(), size, &size)) return "unreadable";
+  LPSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1, kParts, &text, nullptr))
+    return "unconvertible";
+  std::string result = text;
+  LocalFree(text);
+  return result;
+}
+
+// The SID of the user this test runs as, as text.
+std::string OwnSid() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  LPSTR text = nullptr;
+  ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+  std::string sid = text ? text : "";
+  LocalFree(text);
+  return sid;
+}
+
+TEST_F(IniFile, TheRewrittenFileKeepsItsAttributesAndSecurity) {
+  // Hidden and system as Win.ini often is, hidden alone, system alone, and a file whose read-only flag
+  // was cleared. Each gets an access list of its own (one that Wine, too, keeps) that the replacement
+  // must carry on.
+  const std::string me = OwnSid();
+  ASSERT_FALSE(me.empty());
+  struct Case {
+    DWORD attributes;
+    std::string access;
+  } cases[] = {
+      {FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, "D:P(A;;FA;;;SY)(A;;FA;;;" + me + ")"},
+      {FILE_ATTRIBUTE_HIDDEN, "D:P(A;;FA;;;" + me + ")"},
+      {FILE_ATTRIBUTE_SYSTEM, "D:P(A;;FA;;;" + me + ")(A;;FA;;;BA)"},
+      {FILE_ATTRIBUTE_ARCHIVE, "D:P(A;;FA;;;" + me + ")(A;;FR;;;BU)"},
+  };
+  const std::string plain = folder + "\\plain.ini";
+  Write(plain, "");
+  const std::string plainSecurity = SecurityOf(plain);
+  DeleteFileA(plain.c_str());
+  for (const Case& c : cases) {
+    Write(path, "[windows]\r\nrun=a.exe\r\n"s);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(c.access.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                    nullptr));
+    ASSERT_TRUE(SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor)) << c.access;
+    LocalFree(descriptor);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));  // read-only, then cleared
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes));
+    const std::string security = SecurityOf(path);
+    ASSERT_NE(security, plainSecurity) << c.access << ": the file has an access list of its own";
+
+    ASSERT_TRUE(ToggleIniLine(path, "run=a.exe", false)) << std::hex << c.attributes;
+    EXPECT_EQ(ReadWholeFile(path), "[windows]\r\n;run=a.exe\r\n"s);
+    // Changed content marks the file for the next backup, as any write does.
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), c.attributes | FILE_ATTRIBUTE_ARCHIVE) << std::hex << c.attributes;
+    EXPECT_EQ(SecurityOf(path), security) << c.access;
+    EXPECT_FALSE(Exists(path + ".new"));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 TEST_F(IniFile, AReadOnlyOrLockedFileIsLeftIntact) {

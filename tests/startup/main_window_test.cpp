@@ -120,6 +120,40 @@ TEST_F(MainWindow, CheckBoxClicksMoveTheValueAndShowWhereItIs) {
   EXPECT_FALSE(Get(HKEY_CURRENT_USER, kRunBak, L"Tool"));
 }
 
+TEST_F(MainWindow, AFailedChangeLeavesTheRowShowingWhatIsStored) {
+  PutText(HKEY_CURRENT_USER, kRun, L"Tool", L"c:\\tool.exe");
+  TfrmMain window;
+  window.Show();
+  winui::ListView& list = window.ListView1;
+  int row = FindRow(list, L"Tool");
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(list.Checked(row));
+  // Another program moved the value into the backup key, with other data, and that key refuses changes.
+  DeleteTree(HKEY_CURRENT_USER, kRun);
+  PutText(HKEY_CURRENT_USER, kRunBak, L"Tool", L"c:\\moved.exe /x");
+  RefusingKey refusing(HKEY_CURRENT_USER, kRunBak);
+  ASSERT_TRUE(refusing.Set());
+
+  list.SetFocus();
+  list.Select(row);
+  {
+    MessageBoxDriver yes(IDYES);
+    window.mnuDelClick();
+    ASSERT_TRUE(yes.Answered());
+  }
+  row = FindRow(list, L"Tool");
+  ASSERT_GE(row, 0) << "the value is still stored: its row stays";
+  EXPECT_FALSE(list.Checked(row)) << "the row shows the value where it is: in the backup key";
+  EXPECT_EQ(RowText(list, row, 1), L"c:\\moved.exe /x");
+  EXPECT_TRUE(Get(HKEY_CURRENT_USER, kRunBak, L"Tool"));
+
+  // Enabling it cannot take it out of the refusing key: the move is undone and the box says so.
+  ClickAt(list, CheckBoxOf(list, row));
+  EXPECT_FALSE(list.Checked(row));
+  EXPECT_FALSE(Get(HKEY_CURRENT_USER, kRun, L"Tool"));
+  EXPECT_TRUE(Get(HKEY_CURRENT_USER, kRunBak, L"Tool"));
+}
+
 TEST_F(MainWindow, KeysChangeNeitherSelectionNorCheckBoxes) {
   PutText(HKEY_CURRENT_USER, kRun, L"A", L"a.exe");
   PutText(HKEY_CURRENT_USER, kRun, L"B", L"b.exe");
@@ -290,6 +324,35 @@ TEST_F(MainWindow, AValueOfAnotherTypeIsReportedAndTheRestStillLoads) {
   EXPECT_GE(FindRow(window.ListView1, L"Machine"), 0);
   EXPECT_EQ(window.ListView5.ItemText(0), "No additional driver found!");
   EXPECT_EQ(window.GroupBox2.Text(), " Some other MS Tools ");
+}
+
+TEST_F(MainWindow, AltWithTheLetterATabCaptionMarksSelectsThatTab) {
+  TfrmMain window;
+  window.Show();
+  auto press = [&](char letter) {
+    PostMessageA(window.PageControl.Handle(), WM_SYSCHAR, static_cast<WPARAM>(letter), 1 << 29);
+    Pump();
+  };
+  press('k');
+  EXPECT_EQ(window.PageControl.ActivePageIndex(), 2);
+  EXPECT_TRUE(IsWindowVisible(window.TabSheet3.Handle()));
+  EXPECT_FALSE(IsWindowVisible(window.TabSheet1.Handle()));
+  press('M');
+  EXPECT_EQ(window.PageControl.ActivePageIndex(), 1);
+  press('o');
+  EXPECT_EQ(window.PageControl.ActivePageIndex(), 3);
+  press('x');  // no caption marks it
+  EXPECT_EQ(window.PageControl.ActivePageIndex(), 3);
+  {
+    // On the Other Tools tab the button "&MSConfig" holds the letter: the controls at hand come first.
+    MessageBoxDriver ok(IDOK);
+    press('m');
+    EXPECT_TRUE(ok.Answered()) << "the button was clicked";
+  }
+  EXPECT_EQ(window.PageControl.ActivePageIndex(), 3);
+  press('k');
+  press('s');  // no control on the filter tab marks "s": the first tab
+  EXPECT_EQ(window.PageControl.ActivePageIndex(), 0);
 }
 
 TEST_F(MainWindow, ToolThatCannotStartShowsItsWarning) {

@@ -1,6 +1,7 @@
 // Raw registry access for the startup manager's tests: values written and read back byte for byte.
 #pragma once
 #include <windows.h>
+#include <sddl.h>
 
 #include <optional>
 #include <string>
@@ -52,6 +53,30 @@ inline bool KeyExists(HKEY hive, const std::wstring& path) {
   RegCloseKey(key);
   return true;
 }
+
+// While it lives, the key lets everybody read its values but change nothing (as the machine's keys do
+// for a user without administrator rights); it may still be given back its access list.
+class RefusingKey {
+ public:
+  RefusingKey(HKEY hive, const std::wstring& path) : hive_(hive), path_(path) { SetAccess(L"D:P(A;;KRWD;;;WD)"); }
+  ~RefusingKey() { SetAccess(L"D:P(A;;KA;;;WD)"); }
+  bool Set() const { return set_; }
+
+ private:
+  void SetAccess(const wchar_t* sddl) {
+    HKEY key;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    set_ = RegOpenKeyExW(hive_, path_.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS;
+    if (!set_) return;
+    set_ = ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr) &&
+           RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+    LocalFree(descriptor);
+    RegCloseKey(key);
+  }
+  HKEY hive_;
+  std::wstring path_;
+  bool set_ = false;
+};
 
 inline void DeleteTree(HKEY hive, const std::wstring& path) {
   RegDeleteTreeW(hive, path.c_str());

@@ -158,4 +158,45 @@ TEST_F(RunKeys, DeleteRemovesTheValueFromBothKeys) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kRunBak)) << "a removal creates no key";
 }
 
+TEST_F(RunKeys, DeleteTakesNothingWhileAKeyThatHoldsTheValueRefuses) {
+  struct Case {
+    const std::wstring& refusing;  // the key that lets us read but not change it
+    const std::wstring& other;
+    bool checked;                  // true: the active key first
+  } cases[] = {{kRunBak, kRun, true}, {kRunBak, kRun, false}, {kRun, kRunBak, true}, {kRun, kRunBak, false}};
+  for (const Case& c : cases) {
+    PutText(HKEY_CURRENT_USER, kRun, L"Twice", L"a.exe");
+    PutText(HKEY_CURRENT_USER, kRunBak, L"Twice", L"b.exe");
+    PutText(HKEY_CURRENT_USER, c.other, L"Once", L"c.exe");
+    RunEntry twice{L"Twice", L"a.exe", L"HKCU", L"a.exe", true};
+    RunEntry once{L"Once", L"c.exe", L"HKCU", L"c.exe", true};
+    {
+      RefusingKey refusing(HKEY_CURRENT_USER, c.refusing);
+      ASSERT_TRUE(refusing.Set());
+      EXPECT_FALSE(DeleteRunEntry(twice, c.checked)) << c.refusing;
+      EXPECT_TRUE(Get(HKEY_CURRENT_USER, kRun, L"Twice")) << c.refusing << ": nothing is deleted";
+      EXPECT_TRUE(Get(HKEY_CURRENT_USER, kRunBak, L"Twice")) << c.refusing << ": nothing is deleted";
+      // A refusing key that does not hold the value is no obstacle.
+      EXPECT_TRUE(DeleteRunEntry(once, c.checked)) << c.refusing;
+      EXPECT_FALSE(Get(HKEY_CURRENT_USER, c.other, L"Once")) << c.refusing;
+    }
+    Clear();
+  }
+}
+
+TEST_F(RunKeys, FindStoredEntryTellsWhereTheValueIsNow) {
+  RunEntry entry{L"Tool", L"loaded.exe", L"HKLM_S", L"loaded.exe", true};
+  EXPECT_EQ(FindStoredRunEntry(entry).place, RunEntryPlace::Nowhere);
+  PutText(HKEY_LOCAL_MACHINE, kServicesBak, L"Tool", L"C:\\backup.exe /b");
+  StoredRunEntry stored = FindStoredRunEntry(entry);
+  EXPECT_EQ(stored.place, RunEntryPlace::Backup);
+  EXPECT_EQ(stored.command, L"C:\\backup.exe /b");
+  PutText(HKEY_LOCAL_MACHINE, kServices, L"Tool", L"C:\\active.exe");
+  stored = FindStoredRunEntry(entry);
+  EXPECT_EQ(stored.place, RunEntryPlace::Active) << "the active key wins: Windows starts the program from there";
+  EXPECT_EQ(stored.command, L"C:\\active.exe");
+  PutText(HKEY_CURRENT_USER, kServices, L"Tool", L"other hive");
+  EXPECT_EQ(FindStoredRunEntry(entry).command, L"C:\\active.exe") << "only the entry's own hive counts";
+}
+
 }  // namespace

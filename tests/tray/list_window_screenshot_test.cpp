@@ -1,11 +1,13 @@
 // The list window with three records and the about box, on Wine's virtual desktop, saved to
-// screenshots/gui_list_window.png and screenshots/gui_about_box.png for a look by eye.
+// screenshots/gui_list_window.png and screenshots/gui_about_box.png for a look by eye, and held to the
+// layout check.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "about_box.h"
 #include "forms.h"
+#include "layout_check.h"
 #include "list_test_fixture.h"
 #include "list_window.h"
 #include "png_file.h"
@@ -38,6 +40,8 @@ TEST_F(ListScreenshotTest, ListWindowWithThreeRecords) {
     form.Show();
     Pump(800);
     EXPECT_TRUE(png_file::CaptureWindow(form.Handle(), "..\\screenshots\\gui_list_window.png"));
+    const auto problems = layout_check::Problems(form.Handle());
+    EXPECT_TRUE(problems.empty()) << layout_check::Joined(problems);
     frmTray = nullptr;
   }
   DeleteListKey();
@@ -55,6 +59,8 @@ TEST_F(ListScreenshotTest, AboutBox) {
     box.Show();
     Pump(800);
     EXPECT_TRUE(png_file::CaptureWindow(box.Handle(), "..\\screenshots\\gui_about_box.png"));
+    const auto problems = layout_check::Problems(box.Handle());
+    EXPECT_TRUE(problems.empty()) << layout_check::Joined(problems);
   }
   if (!hadReadme) DeleteFileA(readme.c_str());
 }

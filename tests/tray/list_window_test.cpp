@@ -74,6 +74,27 @@ TEST_F(ListWindowTest, LoadsOneSortedRowPerValueSelectsTheFirstAndShowsItsDetail
     EXPECT_EQ(form.HookerList.ItemImage(row), hasIcon ? 2 : 0) << form.HookerList.ItemText(row, 0);
   }
 
+  // Every row picture ends in a clear strip, which keeps the row's text off its picture.
+  auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(form.HookerList.Handle(), LVM_GETIMAGELIST, LVSIL_SMALL, 0));
+  int pictureWidth = 0, pictureHeight = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(images, &pictureWidth, &pictureHeight));
+  EXPECT_EQ(pictureHeight, 16);
+  ASSERT_GE(pictureWidth, 19) << "room for a 16-pixel picture and a gap";
+  HDC dc = CreateCompatibleDC(nullptr);
+  winui::Bitmap canvas = winui::Bitmap::Create(pictureWidth, pictureHeight, RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(dc, canvas.Handle());
+  for (int i = 0; i < ImageList_GetImageCount(images); ++i) {
+    RECT all{0, 0, pictureWidth, pictureHeight};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(images, i, dc, 0, 0, ILD_TRANSPARENT);
+    int inked = 0;
+    for (int x = 16; x < pictureWidth; ++x)
+      for (int y = 0; y < pictureHeight; ++y) inked += GetPixel(dc, x, y) != RGB(255, 255, 255);
+    EXPECT_EQ(inked, 0) << "picture " << i;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+
   // A denied program is navy and offers Enable; a value that holds no text names no function.
   for (int row = 0; row < form.HookerList.Count(); ++row) {
     const std::string status = form.HookerList.ItemText(row, 1);

@@ -1,5 +1,6 @@
 // The notification window and a question dialog on Wine's virtual desktop, saved as
-// screenshots/gui_notification_window.png and screenshots/gui_question_dialog.png for a look by eye.
+// screenshots/gui_notification_window.png and screenshots/gui_question_dialog.png for a look by eye, and
+// held to the layout check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "application.h"
 #include "forms.h"
 #include "ipc_callback.h"
+#include "layout_check.h"
 #include "png_file.h"
 #include "popup_window.h"
 #include "question_dialog.h"
@@ -50,6 +52,8 @@ TEST_F(QuestionScreenshotTest, NotificationWindowAtRest) {
   Pump(300);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   EXPECT_TRUE(png_file::CaptureScreenPart({w - 360, h - 140, w, h}, "..\\screenshots\\gui_notification_window.png"));
+  const auto problems = layout_check::Problems(popup.Handle());
+  EXPECT_TRUE(problems.empty()) << layout_check::Joined(problems);
   frmPopup = nullptr;
   WriteShowPopup(nullptr);
 }
@@ -63,6 +67,8 @@ TEST_F(QuestionScreenshotTest, QuestionDialogForAKeyboardHook) {
   dialog.TimerPath.SetEnabled(false);
   Pump(200);
   EXPECT_TRUE(png_file::CaptureWindow(dialog.Handle(), "..\\screenshots\\gui_question_dialog.png"));
+  const auto problems = layout_check::Problems(dialog.Handle());
+  EXPECT_TRUE(problems.empty()) << layout_check::Joined(problems);
 }
 
 }  // namespace
