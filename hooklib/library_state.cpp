@@ -8,7 +8,7 @@ constinit std::atomic<bool> PasswordReadPending{true};
 constinit std::atomic<HANDLE> LastOpenedProcess{nullptr};
 constinit std::atomic<DWORD> LastOpenedProcessId{0};
 constinit std::atomic<bool> PolledKeys[PolledKeyCount] = {};
-constinit char OwnProgramKey[MAX_PATH] = {};
+constinit wchar_t OwnProgramKey[MAX_PATH] = {};
 
 namespace {
 

@@ -23,7 +23,7 @@ extern std::atomic<DWORD> LastOpenedProcessId;
 // Codes of the polled range asked for while this process was not yet judged; never cleared.
 extern std::atomic<bool> PolledKeys[PolledKeyCount];
 // The lower-cased full path of this process's executable.
-extern char OwnProgramKey[MAX_PATH];
+extern wchar_t OwnProgramKey[MAX_PATH];
 
 // Puts every element back to its value at load and computes OwnProgramKey.
 void ResetLibraryState();

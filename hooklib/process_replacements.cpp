@@ -1,6 +1,7 @@
 // OpenProcess/WriteProcessMemory feed the injection map; the termination routine refuses to end the
 // product's own processes. None of them looks at the list.
 #include <cstring>
+#include <cwchar>
 
 #include "hooking.h"
 #include "keep_last_error.h"
@@ -31,12 +32,12 @@ void RecordInjection() {
   if (!guard.entered()) return;
   KeepLastError keepLastError;
   try {
-    char writerPath[MAX_PATH];
+    wchar_t writerPath[MAX_PATH];
     ModuleFilePath(nullptr, writerPath);
     LowerAsciiInPlace(writerPath);
-    if (strstr(writerPath, "sentrel") != nullptr) return;
-    char targetName[MAX_PATH];
-    hooking::ProcessExeName(LastOpenedProcessId, targetName, sizeof targetName);
+    if (wcsstr(writerPath, L"sentrel") != nullptr) return;
+    wchar_t targetName[MAX_PATH];
+    hooking::ProcessExeName(LastOpenedProcessId, targetName, MAX_PATH);
     LowerAsciiInPlace(targetName);
     StoreInjectionMapEntry(targetName, writerPath);
   } catch (...) {
