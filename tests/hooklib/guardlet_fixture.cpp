@@ -20,19 +20,20 @@ std::string Lower(std::string text) {
 
 namespace {
 
-void DeleteFolder(const std::string& folder) {
-  WIN32_FIND_DATAA entry;
-  const HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+// Wide calls: fixtures hold names outside the code page.
+void DeleteFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
   if (find != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolder(folder + name + "\\");
-      else DeleteFileA((folder + name).c_str());
-    } while (FindNextFileA(find, &entry));
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolder(folder + name + L"\\");
+      else DeleteFileW((folder + name).c_str());
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
   }
-  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 PROCESS_INFORMATION Start(const std::wstring& exePath, HANDLE input, HANDLE output) {
@@ -60,7 +61,7 @@ std::string FixtureFolder(const std::string& name) {
   const std::string root = BinFolder() + "guardlet_fixtures\\";
   CreateDirectoryA(root.c_str(), nullptr);
   const std::string folder = root + name + "\\";
-  DeleteFolder(folder);
+  DeleteFolder(Widen(folder));
   CreateDirectoryA(folder.c_str(), nullptr);
   return folder;
 }
@@ -88,7 +89,8 @@ std::wstring Widen(const std::string& text) {
 std::wstring WideHostCopy(const std::string& folder, const std::wstring& hostName) {
   const std::string path = HostCopy(folder, "guardlet_host.exe");
   const std::wstring widePath = Widen(folder) + hostName;
-  EXPECT_TRUE(MoveFileW(Widen(path).c_str(), widePath.c_str())) << "error " << GetLastError();
+  EXPECT_TRUE(MoveFileExW(Widen(path).c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING))
+      << "error " << GetLastError();
   return widePath;
 }
 
