@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "registry_text.h"
@@ -73,7 +74,9 @@ std::string FormatDetectionTime(const SYSTEMTIME& time) {
 
 Verdict VerdictOfRecord(std::wstring_view record) {
   if (record.empty()) return VerdictNotJudged;
-  return record.find(L":ENABLE") != std::wstring_view::npos ? VerdictAllowed : VerdictDenied;
+  const std::string_view enable(EnableSuffix);  // ASCII: compares equal to the same wide characters
+  const bool allowed = std::search(record.begin(), record.end(), enable.begin(), enable.end()) != record.end();
+  return allowed ? VerdictAllowed : VerdictDenied;
 }
 
 Verdict LookupVerdict(const std::wstring& programKey) {
