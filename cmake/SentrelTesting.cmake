@@ -6,6 +6,12 @@ endif()
 
 set(SENTREL_WINE_ROOT ${CMAKE_BINARY_DIR}/wine CACHE PATH "Folder of the private Wine prefixes the tests run in")
 set(SENTREL_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+# The bitness of the prefixes and of Wine's loader: i686 runs in pure 32-bit prefixes.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(SENTREL_WINE_ARCH x86_64)
+else()
+  set(SENTREL_WINE_ARCH i686)
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/scripts/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(SENTREL_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
@@ -15,20 +21,14 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
-# Only the x86_64 build runs here; the i686 build compiles every test as well.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  set(SENTREL_RUN_TESTS ON)
-else()
-  set(SENTREL_RUN_TESTS OFF)
-endif()
+# Both builds run every test, each in prefixes of its own bitness (scripts/test.sh runs both).
+set(SENTREL_RUN_TESTS ON)
 
-# sentrel_add_gtest(name SOURCES ... [LIBS ...] [PREFIX wine-prefix-name] [LOCK resource] [TIMEOUT seconds]
-#                   [SERIAL])
+# sentrel_add_gtest(name SOURCES ... [LIBS ...] [PREFIX wine-prefix-name] [LOCK resource] [TIMEOUT seconds])
 # PREFIX picks the private Wine prefix (default "unit", null display driver; names starting "gui" get
-# Wine's virtual desktop on Xvfb). Tests that change machine-wide state of one prefix take a LOCK;
-# SERIAL ones run while no other test runs.
+# Wine's virtual desktop on Xvfb). Tests that change machine-wide state of one prefix take a LOCK.
 function(sentrel_add_gtest name)
-  cmake_parse_arguments(T "SERIAL" "PREFIX;TIMEOUT" "SOURCES;LIBS;LOCK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "PREFIX;TIMEOUT" "SOURCES;LIBS;LOCK;DEPENDS" ${ARGN})
   if(NOT T_PREFIX)
     set(T_PREFIX unit)
   endif()
@@ -43,9 +43,6 @@ function(sentrel_add_gtest name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${SENTREL_WINE_RUN};${T_PREFIX}")
   if(SENTREL_RUN_TESTS)
     set(props TIMEOUT ${T_TIMEOUT} LABELS ${T_PREFIX})
-    if(T_SERIAL)
-      list(APPEND props RUN_SERIAL TRUE)
-    endif()
     if(T_LOCK)
       # The discovery script cannot carry a list inside a property: one lock per test program.
       list(LENGTH T_LOCK lock_count)

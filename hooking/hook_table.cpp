@@ -36,6 +36,7 @@ struct Hook {
   uint8_t original[kHotPatchLength] = {};
   uint8_t patch[kHotPatchLength] = {};
   uint8_t* trampoline = nullptr;
+  void* replacement = nullptr;
   uint8_t* chunk = nullptr;        // pool memory of the trampoline, nullptr in the hot-patch form
   uint8_t* relayTarget = nullptr;  // x64: the relay's 64-bit jump target, else nullptr
   RelocatedCode moved;             // no instructions in the hot-patch form
@@ -106,46 +107,72 @@ bool PrepareHotPatch(Hook& hook, uint8_t* entry, void* replacement) {
   return true;
 }
 
-// The general form: the routine's first instructions move to a trampoline in pool memory. On x64 the
-// chunk starts with a relay (an absolute jump to the replacement) that the routine's rel32 jump reaches.
-bool PrepareRelocated(Hook& hook, uint8_t* entry, size_t available, void* replacement) {
-  uint8_t* chunk = AllocateCodeChunk(entry);
-  if (chunk == nullptr) return false;
-  uint8_t code[kCodeChunkSize];
-  std::memset(code, 0xCC, sizeof code);
+// The code of a chunk for one routine. On x64 it starts with a relay (an absolute jump) that the
+// routine's rel32 jump reaches; its target word points at the trampoline while the hook is not in
+// place, so that a chunk given back holds the same bytes as one built afresh for the same routine.
+struct ChunkCode {
+  uint8_t bytes[kCodeChunkSize];
   size_t trampolineOffset = 0;
-  uint8_t* jumpTarget = static_cast<uint8_t*>(replacement);
-  uint8_t* relayTarget = nullptr;
+  RelocatedCode moved;
+};
+
+bool BuildChunkCode(const uint8_t* chunk, const uint8_t* entry, size_t available, ChunkCode* code) {
+  std::memset(code->bytes, 0xCC, sizeof code->bytes);
+  code->trampolineOffset = 0;
   if (kMode == CpuMode::X64) {
     // ff 25 00000000 at +2, so that the 64-bit target word at +8 is aligned and replaced in one store.
     const uint8_t relay[6] = {0xFF, 0x25, 0, 0, 0, 0};
-    std::memcpy(code + 2, relay, sizeof relay);
-    const uintptr_t target = reinterpret_cast<uintptr_t>(replacement);
-    std::memcpy(code + 8, &target, sizeof target);
-    jumpTarget = chunk + 2;
-    relayTarget = chunk + 8;
-    trampolineOffset = 16;
+    std::memcpy(code->bytes + 2, relay, sizeof relay);
+    code->trampolineOffset = 16;
+    const uintptr_t trampoline = reinterpret_cast<uintptr_t>(chunk + code->trampolineOffset);
+    std::memcpy(code->bytes + 8, &trampoline, sizeof trampoline);
   }
-  RelocatedCode moved;
+  code->moved = RelocatedCode{};
+  return RelocatePrologue(entry, available, reinterpret_cast<uintptr_t>(entry), kJumpLength, kMode,
+                          reinterpret_cast<uintptr_t>(chunk + code->trampolineOffset),
+                          code->bytes + code->trampolineOffset, sizeof code->bytes - code->trampolineOffset,
+                          &code->moved);
+}
+
+struct WantedCode {
+  const uint8_t* entry;
+  size_t available;
+  ChunkCode code;  // built for the chunk last looked at
+};
+
+// A chunk that an earlier load built for this routine is taken again only when it holds, byte for
+// byte, what would be built now: the routine's first bytes are still the ones it was built from.
+bool HoldsWantedCode(const uint8_t* chunk, void* context) {
+  auto& wanted = *static_cast<WantedCode*>(context);
+  return BuildChunkCode(chunk, wanted.entry, wanted.available, &wanted.code) &&
+         std::memcmp(chunk, wanted.code.bytes, kCodeChunkSize) == 0;
+}
+
+// The general form: the routine's first instructions move to a trampoline in pool memory.
+bool PrepareRelocated(Hook& hook, uint8_t* entry, size_t available, void* replacement) {
+  WantedCode wanted{entry, available, {}};
+  bool reused = false;
+  uint8_t* chunk = TakeCodeChunk(entry, HoldsWantedCode, &wanted, &reused);
+  if (chunk == nullptr) return false;
+  uint8_t* jumpTarget = kMode == CpuMode::X64 ? chunk + 2 : static_cast<uint8_t*>(replacement);
   uint8_t patch[kJumpLength];
   const bool built =
-      RelocatePrologue(entry, available, reinterpret_cast<uintptr_t>(entry), kJumpLength, kMode,
-                       reinterpret_cast<uintptr_t>(chunk + trampolineOffset), code + trampolineOffset,
-                       sizeof code - trampolineOffset, &moved) &&
       EncodeJump(reinterpret_cast<uintptr_t>(entry), reinterpret_cast<uintptr_t>(jumpTarget), kMode, patch,
                  sizeof patch) == kJumpLength &&
-      WriteCode(chunk, code, sizeof code);
+      (reused || (BuildChunkCode(chunk, entry, available, &wanted.code) &&
+                  WriteCode(chunk, wanted.code.bytes, sizeof wanted.code.bytes)));
   if (!built) {
-    ReturnCodeChunk(chunk);
+    if (reused) ReleaseCodeChunk(chunk);
+    else ReturnCodeChunk(chunk);
     return false;
   }
   hook.writeAt = entry;
   hook.length = kJumpLength;
   std::memcpy(hook.patch, patch, sizeof patch);
-  hook.trampoline = chunk + trampolineOffset;
+  hook.trampoline = chunk + wanted.code.trampolineOffset;
   hook.chunk = chunk;
-  hook.relayTarget = relayTarget;
-  hook.moved = moved;
+  hook.relayTarget = kMode == CpuMode::X64 ? chunk + 8 : nullptr;
+  hook.moved = wanted.code.moved;
   return true;
 }
 
@@ -162,6 +189,19 @@ uintptr_t MovedOutOfPatch(const Hook& hook, uintptr_t ip) {
   return ip;
 }
 
+// The routine is back to its own code. In the hot-patch form only the two bytes at the entry decide
+// this: the padding before it is never run, and whoever restores the routine's first bytes may leave
+// our jump there.
+bool HoldsOriginal(const Hook& hook) {
+  if (hook.chunk != nullptr) {
+    return std::memcmp(hook.writeAt, hook.original, hook.length) == 0;
+  }
+  constexpr size_t kPadding = kHotPatchLength - 2;
+  return std::memcmp(hook.entry, hook.original + kPadding, 2) == 0 &&
+         (std::memcmp(hook.writeAt, hook.original, kPadding) == 0 ||
+          std::memcmp(hook.writeAt, hook.patch, kPadding) == 0);
+}
+
 // Writes the patch (install) or the original bytes (remove) of each hook whose bytes still hold the
 // other form, with every other thread stopped. done[i] tells which were written.
 void Rewrite(Hook* const* hooks, size_t count, bool install, bool* done) {
@@ -175,9 +215,10 @@ void Rewrite(Hook* const* hooks, size_t count, bool install, bool* done) {
     ThreadFreeze freeze;
     for (size_t i = 0; i < count; ++i) {
       Hook& hook = *hooks[i];
-      const uint8_t* expected = install ? hook.original : hook.patch;
       const uint8_t* wanted = install ? hook.patch : hook.original;
-      if (!writable[i] || std::memcmp(hook.writeAt, expected, hook.length) != 0) continue;
+      const bool holdsOtherForm =
+          install ? HoldsOriginal(hook) : std::memcmp(hook.writeAt, hook.patch, hook.length) == 0;
+      if (!writable[i] || !holdsOtherForm) continue;
       std::memcpy(hook.writeAt, wanted, hook.length);
       done[i] = true;
     }
@@ -208,9 +249,21 @@ void ApplyPrepared() {
     if (g_hooks[i].state.load(std::memory_order_acquire) == kPrepared) pending[count++] = &g_hooks[i];
   }
   if (count == 0) return;
+  // The relays lead to the replacements from now on; a relay whose patch could not be written leads
+  // back to its trampoline, as in every chunk that is not in use.
+  for (size_t i = 0; i < count; ++i) {
+    if (pending[i]->relayTarget != nullptr) {
+      WriteCodeWord(pending[i]->relayTarget, reinterpret_cast<uintptr_t>(pending[i]->replacement));
+    }
+  }
   bool done[kMaxHooks] = {};
   Rewrite(pending, count, true, done);
-  for (size_t i = 0; i < count; ++i) pending[i]->state.store(done[i] ? kActive : kRemoved, std::memory_order_release);
+  for (size_t i = 0; i < count; ++i) {
+    if (!done[i] && pending[i]->relayTarget != nullptr) {
+      WriteCodeWord(pending[i]->relayTarget, reinterpret_cast<uintptr_t>(pending[i]->trampoline));
+    }
+    pending[i]->state.store(done[i] ? kActive : kRemoved, std::memory_order_release);
+  }
 }
 
 bool ShutdownInProgress() {
@@ -256,11 +309,13 @@ bool HookExportedRoutine(const char* moduleName, const char* routineName, void* 
   Hook& hook = g_hooks[index];
   hook.state.store(kFree, std::memory_order_release);
   hook.entry = entry;
+  hook.replacement = replacement;
   const bool prepared = PrepareHotPatch(hook, entry, replacement) ||
                         PrepareRelocated(hook, entry, codeBytes < kReadAhead ? codeBytes : kReadAhead, replacement);
   if (!prepared) return false;
   if (AlreadyReplaced(hook.writeAt, hook.length)) {  // the patch would reach into a neighbour's
-    ReturnCodeChunk(hook.chunk);
+    ReleaseCodeChunk(hook.chunk);  // holds this routine's code, which may serve a later hook of it
+    hook.chunk = nullptr;
     return false;
   }
   std::memcpy(hook.original, hook.writeAt, hook.length);
@@ -293,16 +348,15 @@ void ReapplyHook(void** trampolineSlot) {
   Locked lock;
   // Only a routine whose original bytes are back is patched again: other bytes belong to someone
   // else's patch, which overwriting could tear.
-  if (hook->state.load(std::memory_order_acquire) != kActive ||
-      std::memcmp(hook->writeAt, hook->original, hook->length) != 0) {
-    return;
-  }
+  if (hook->state.load(std::memory_order_acquire) != kActive || !HoldsOriginal(*hook)) return;
   bool done = false;
   Rewrite(&hook, 1, true, &done);
 }
 
 void UnhookAll() {
   LastErrorKept lastError;
+  // At process exit the other threads are already gone, and with them any replacement they ran.
+  const bool exiting = ShutdownInProgress();
   {
     Locked lock;
     g_batchOpen = false;
@@ -319,11 +373,17 @@ void UnhookAll() {
     }
     bool done[kMaxHooks] = {};
     Rewrite(active, count, false, done);
-    for (size_t i = 0; i < total; ++i) g_hooks[i].state.store(kRemoved, std::memory_order_release);
+    for (size_t i = 0; i < total; ++i) {
+      g_hooks[i].state.store(kRemoved, std::memory_order_release);
+      // The code stays where it is for late callers; a later load that hooks the same routine again
+      // takes the same chunk back instead of new memory. Not at process exit: no load follows, and a
+      // thread that ended may have held the pool's lock.
+      if (!exiting) ReleaseCodeChunk(g_hooks[i].chunk);
+      g_hooks[i].chunk = nullptr;
+    }
     g_hookCount.store(0, std::memory_order_release);
   }
-  // At process exit the other threads are already gone, and with them any replacement they ran.
-  if (ShutdownInProgress()) return;
+  if (exiting) return;
   if (WaitForRunningReplacements(kRemovalWaitMs)) ReleaseReentryGuard();
 }
 

@@ -80,7 +80,13 @@ void LibraryMain(HMODULE self) {
 
 }  // namespace guardlet
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
+// The C++ run-time's emergency store for exceptions thrown when memory runs out, which it never frees
+// by itself: every load would leave its own behind in the process.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       guardlet::LibraryMain(self);
@@ -88,6 +94,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
     case DLL_PROCESS_DETACH:
       // Also at process exit: a product process must be able to end itself once the library is gone.
       hooking::UnhookAll();
+      if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending
       break;
     default:
       break;

@@ -1,5 +1,7 @@
 #include "library_state.h"
 
+#include "hooking.h"
+
 namespace guardlet {
 
 // Constant-initialised: loading the library runs no constructor that could fail.
@@ -7,8 +9,10 @@ constinit std::atomic<int> DecisionState{VerdictNotJudged};
 constinit std::atomic<bool> PasswordReadPending{true};
 constinit std::atomic<HANDLE> LastOpenedProcess{nullptr};
 constinit std::atomic<DWORD> LastOpenedProcessId{0};
+constinit std::atomic<uint32_t> LastOpenedGeneration{0};
 constinit std::atomic<bool> PolledKeys[PolledKeyCount] = {};
 constinit wchar_t OwnProgramKey[MAX_PATH] = {};
+constinit wchar_t OwnProcessName[MAX_PATH] = {};
 
 namespace {
 
@@ -32,10 +36,13 @@ void ResetLibraryState() {
   PasswordReadPending = true;
   LastOpenedProcess = nullptr;
   LastOpenedProcessId = 0;
+  LastOpenedGeneration = 0;
   for (auto& polled : PolledKeys) polled = false;
 
   ModuleFilePath(nullptr, OwnProgramKey);
   LowerAsciiInPlace(OwnProgramKey);
+  hooking::ProcessExeNameVia(GetCurrentProcess(), GetCurrentProcessId(), OwnProcessName, MAX_PATH);
+  LowerAsciiInPlace(OwnProcessName);
 }
 
 void SeedFakeHandleGenerator(uint32_t seed) { GeneratorState = seed; }

@@ -20,12 +20,17 @@ extern std::atomic<bool> PasswordReadPending;
 // The latest OpenProcess of this process: its result (0 when it failed) and the id it was asked for.
 extern std::atomic<HANDLE> LastOpenedProcess;
 extern std::atomic<DWORD> LastOpenedProcessId;
+// Counts this process's OpenProcess calls, so that what was learnt about the latest opened process is
+// known to be about that one.
+extern std::atomic<uint32_t> LastOpenedGeneration;
 // Codes of the polled range asked for while this process was not yet judged; never cleared.
 extern std::atomic<bool> PolledKeys[PolledKeyCount];
 // The lower-cased full path of this process's executable.
 extern wchar_t OwnProgramKey[MAX_PATH];
+// The lower-cased name of this process's executable as the system's process list gives it.
+extern wchar_t OwnProcessName[MAX_PATH];
 
-// Puts every element back to its value at load and computes OwnProgramKey.
+// Puts every element back to its value at load and computes OwnProgramKey and OwnProcessName.
 void ResetLibraryState();
 
 // Seeds the fake hook handle generator.

@@ -4,6 +4,10 @@ namespace guardlet {
 
 namespace {
 
+// The 64-bit view also from the 32-bit build: a 32-bit process would otherwise see SOFTWARE through
+// WOW6432Node, and its records, verdicts and injection map would differ from everyone else's.
+constexpr REGSAM SharedView = KEY_WOW64_64KEY;
+
 bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // The characters up to the first NUL within the data's size (an odd last byte is no character).
@@ -39,7 +43,7 @@ std::wstring QueryTextValue(HKEY key, const wchar_t* valueName) {
 
 std::wstring ReadRegString(HKEY root, const wchar_t* keyPath, const wchar_t* valueName) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  if (RegOpenKeyExW(root, keyPath, 0, KEY_QUERY_VALUE | SharedView, &key) != ERROR_SUCCESS) return {};
   std::wstring text;
   try {
     text = QueryTextValue(key, valueName);
@@ -52,8 +56,8 @@ std::wstring ReadRegString(HKEY root, const wchar_t* keyPath, const wchar_t* val
 
 bool WriteRegString(HKEY root, const wchar_t* keyPath, const wchar_t* valueName, std::wstring_view text) {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | SharedView, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   bool stored = false;

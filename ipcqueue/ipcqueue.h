@@ -7,6 +7,8 @@ namespace ipcqueue {
 inline constexpr DWORD MaxWorkerThreads = 16;
 inline constexpr DWORD MaxWaitingMessages = 4096;
 inline constexpr DWORD MaxMessageBytes = 64 * 1024;
+// Connections one sending process may hold open at once; more are ended at once, unanswered.
+inline constexpr DWORD MaxConnectionsPerClient = 64;
 
 // Runs on a worker thread once per message. `message` is a NUL-terminated copy (messageLength bytes
 // before the NUL); what `answer` (answerLength >= 4 bytes, zero-filled) holds when it returns goes back.
@@ -16,7 +18,8 @@ using IpcCallback = void (*)(const char* queueName, const void* message, DWORD m
 // Serves the named queue; false, with nothing changed, when this process already serves that name.
 bool OpenIpcQueue(const char* name, IpcCallback callback);
 
-// Stops serving the name. Does not wait for callbacks in progress.
+// Stops serving the name: no sender can connect once it returns. Does not wait for callbacks in progress;
+// their senders still get their answers.
 void CloseIpcQueue(const char* name);
 
 // Client side, for tests and tools: sends one message and waits up to timeoutMs for the answer.

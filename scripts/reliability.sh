@@ -5,7 +5,8 @@
 #   CALLS   rounds of judged calls made by each of eight threads while another process rewrites and
 #           deletes their list value (default 3000)
 #   ROUNDS  passes of the bad-argument table through the replaced routines (default 20)
-# "--no-build BUILD-DIR" first runs an existing build instead (its CTest test does so with small counts).
+# "--no-build BUILD-DIR" first runs an existing build instead (its CTest test does so with small counts;
+# SENTREL_WINE_ARCH=i686 then runs an i686 build in a 32-bit prefix).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --no-build ]; then
@@ -17,12 +18,13 @@ else
   "$root/scripts/build.sh" x86_64 "$build" >/dev/null || exit 1
 fi
 source "$root/scripts/wine-common.sh"
+sentrel_use_arch "${SENTREL_WINE_ARCH:-x86_64}" || exit 1
 
 export SENTREL_RELIABILITY_LOADS=${1:-10} SENTREL_RELIABILITY_CALLS=${2:-3000} SENTREL_RELIABILITY_ROUNDS=${3:-20}
 prefix=$build/wine/reliability
 sentrel_ensure_prefix "$prefix" null
-output=$(cd "$build/bin" && WINEPREFIX=$prefix WINEDEBUG=-all GTEST_COLOR=no \
-         timeout 900 "$WINE64" reliability_test.exe 2>&1 </dev/null)
+output=$(cd "$build/bin" && WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:-fixme-all,+pid} GTEST_COLOR=no \
+         timeout 900 "$WINE" reliability_test.exe 2>&1 </dev/null)
 status=$?
 sentrel_stop_prefix "$prefix"
 [ $status -eq 0 ] || printf '%s\n' "$output"

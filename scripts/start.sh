@@ -1,6 +1,8 @@
 #!/bin/bash
 # The main job: builds the product and runs it under Wine in the project's own prefix: the guard service
-# installed and started, the tray application running on Wine's desktop (on our own Xvfb without a display).
+# installed and started, the tray application running on Wine's desktop (on an Xvfb of our own when the
+# caller has no display). Everything it leaves running is detached from its output, so that
+# `scripts/start.sh 2>&1 | tee log` returns.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -8,21 +10,21 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/wine-common.sh"
 
 bin=$root/build/x86_64/bin
-export WINEPREFIX=$root/build/wine-product WINEDEBUG=-all
-sentrel_ensure_display
+export WINEPREFIX=$root/build/wine-product WINEDEBUG=-all SENTREL_PREFIX_TEMPLATE=0
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then sentrel_private_display "$WINEPREFIX"; fi
 sentrel_ensure_prefix "$WINEPREFIX" desktop
-wine() { "$WINE64" "$@" </dev/null >/dev/null 2>&1; }
+detached() { (cd "$bin" && setsid -f "$WINE" "$@" </dev/null >/dev/null 2>&1); }
+wine() { "$WINE" "$@" </dev/null >/dev/null 2>&1; }
 
 # Wine's desktop window, where the notification area lives.
-pgrep -f 'explorer.exe /desktop' >/dev/null || (setsid "$WINE64" explorer.exe /desktop=Default,1024x768 \
-                                                  </dev/null >/dev/null 2>&1 &)
+xwininfo -root -children 2>/dev/null | grep -q 'Wine desktop' || detached explorer.exe /desktop=Default,1024x768
 if [ -f "$bin/SentrelService.exe" ]; then
   wine "$bin/SentrelService.exe" /install /silent || true
   wine net.exe start Sentrel || true
   echo "Guard service: installed and started (service 'Sentrel')."
 fi
 if [ -f "$bin/Sentrel.exe" ]; then
-  (cd "$bin" && setsid "$WINE64" "$bin/Sentrel.exe" </dev/null >/dev/null 2>&1 &)
+  detached "$bin/Sentrel.exe"
   echo "Tray application: started."
 fi
 cat <<MSG

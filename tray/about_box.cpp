@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "application.h"
+#include "forms.h"
 #include "link_addresses.h"
 #include "list_artwork.h"
 #include "list_controls.h"
@@ -47,7 +48,8 @@ std::string ProgramFolder() {
 }
 
 TAboutBox::TAboutBox()
-    : Form("TAboutBox", "", kClientWidth, kClientHeight, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME),
+    : Form("TAboutBox", "", kClientWidth, kClientHeight, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME,
+           UserWindowOwner()),
       Image1(*this, 0, 0, kClientWidth, artwork::BannerHeight),
       Image3(*this, 0, 0, 348, artwork::BannerHeight),
       Image2(*this, kClientWidth - 306, 0, 306, artwork::BannerHeight),
@@ -67,6 +69,7 @@ TAboutBox::TAboutBox()
       Image9(panelDown, kClientWidth - artwork::EndPieceWidth, 0, artwork::EndPieceWidth, artwork::LinkBarHeight) {
   SetClientSize(kClientWidth, kClientHeight);
   CenterOnScreen();
+  KeepInSwitchList();
 
   Image1.Stretch = true;
   Image1.SetBitmap(artwork::BannerBackground(kClientWidth, artwork::BannerHeight));

@@ -32,7 +32,8 @@ winui::Icon SystemIcon(LPCSTR id) { return winui::Icon(CopyIcon(LoadIconA(nullpt
 }  // namespace
 
 TfrmList::TfrmList()
-    : Form("TfrmList", "", kClientWidth, kClientHeight, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME),
+    : Form("TfrmList", "", kClientWidth, kClientHeight, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME,
+           UserWindowOwner()),
       Image1(*this, 0, 0, kClientWidth, artwork::BannerHeight),
       Image3(*this, 0, -4, 348, artwork::BannerHeight),
       Image2(*this, 268, 0, 306, artwork::BannerHeight),
@@ -59,6 +60,7 @@ TfrmList::TfrmList()
                 PopupMenuAction.Add("Refresh1", "Refresh", -1, [this] { Refresh1Click(); }))) {
   SetClientSize(kClientWidth, kClientHeight);
   CenterOnScreen();
+  KeepInSwitchList();
 
   Image1.Stretch = true;
   Image1.SetBitmap(artwork::BannerBackground(kClientWidth, artwork::BannerHeight));
@@ -204,7 +206,7 @@ void TfrmList::SetStatus(const std::string& status) {
   }
   ShowDetails();
   // The message box must not hide behind the topmost window.
-  SetWindowPos(Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  LeaveTopmost();
   busy_ = true;
   struct Done {
     bool& busy;

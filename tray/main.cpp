@@ -27,6 +27,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   std::unique_ptr<TfrmPopup> popup(new TfrmPopup);
   frmPopup = popup.get();
   app.Run();
+  // However the loop ended (a close or WM_QUIT from any process included), the program ends as Exit does.
+  winui::Guarded([&] { tray->RunExitSteps(); });
   delete frmList;
   frmList = nullptr;
   frmPopup = nullptr;

@@ -93,9 +93,11 @@ const std::string& Field(const std::vector<std::string>& fields, size_t index) {
 }  // namespace
 
 TfrmMain::TfrmMain()
-    : Form("TfrmMain", "Sentrel", 460, 300, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) {
+    : Form("TfrmMain", "Sentrel", 460, 300, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0,
+           UserWindowOwner()) {
   SetClientSize(442, 264);
   CenterOnScreen();
+  KeepInSwitchList();
   ImageICON.AutoSize = true;
   ImageICON.Transparent = true;
   MemoPath.SetFontColor(kRed);

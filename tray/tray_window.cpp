@@ -35,6 +35,8 @@ HWND OwnerWindow() {
 
 }  // namespace
 
+HWND UserWindowOwner() { return frmTray ? frmTray->Handle() : OwnerWindow(); }
+
 TfrmTray::TfrmTray()
     // Owned by the hidden application window: the tray window shows no task-bar button even while
     // the loop keeps it visible.
@@ -81,6 +83,7 @@ void TfrmTray::FormCreate() {
     winui::App().Terminate();
     return;
   }
+  libraryLoaded_ = true;
   CoolTrayIcon1.SetIcon(applicationIcon_);
   CoolTrayIcon1.SetVisible(true);
   mnuPopup.SetChecked(ReadSetting(ShowPopup) == "1");
@@ -148,7 +151,9 @@ void TfrmTray::ShowKeyloggerList() {
     frmList->BringToFront();
     return;
   }
-  delete frmList;
+  // The old window may be inside one of its handlers (its action menu open while a question's dialog
+  // lets the tray icon answer): it goes once that handler has returned.
+  winui::Form::Release(frmList);
   frmList = nullptr;
   frmList = new TfrmList;
   frmList->Show();
@@ -170,11 +175,7 @@ void TfrmTray::mnuAboutClick() {
 }
 
 void TfrmTray::StartOwnProgram(HWND owner, const char* fileName) {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  folder.erase(folder.find_last_of('\\') + 1);
-  ShellExecuteA(owner, "Open", (folder + fileName).c_str(), nullptr, nullptr, SW_SHOW);
+  ShellExecuteA(owner, "Open", (ProgramFolder() + fileName).c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 void TfrmTray::mnuBootwiseClick() { StartOwnProgram(Handle(), "Bootwise.exe"); }
@@ -182,8 +183,24 @@ void TfrmTray::mnuBootwiseClick() { StartOwnProgram(Handle(), "Bootwise.exe"); }
 void TfrmTray::mnuCheckMemoryClick() { StartOwnProgram(nullptr, "Procsift.exe"); }
 
 void TfrmTray::ExitApplication() {
+  RunExitSteps();
+  winui::App().Terminate();
+}
+
+void TfrmTray::RunExitSteps() {
+  if (!libraryLoaded_ || exitStepsDone_) return;
+  // A failed write raises before anything is undone: the program then runs on, still guarding.
   WriteSetting(ShowPopup, mnuPopup.Checked() ? "1" : "0");
+  exitStepsDone_ = true;
   if (SessionNotifyRegistered) UnregisterSessionNotification(Handle());
   injection::UnInjectLibrary(injection::INJECT_OWNER_ALL, kLibraryFile, injection::INJECT_TIMEOUT_MS);
-  winui::App().Terminate();
+}
+
+LRESULT TfrmTray::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The system ends the process once this returns, so the exit cannot wait for the loop to end.
+  if (msg == WM_ENDSESSION && wParam) {
+    ExitApplication();
+    return 0;
+  }
+  return Form::WndProc(msg, wParam, lParam);
 }

@@ -25,8 +25,12 @@ class TfrmTray : public winui::Form {
   void AppMSG(MSG& msg, bool& handled);
   // Frees the list window if there is one and shows a freshly loaded one.
   void ShowKeyloggerList();
-  // Writes the setting, cancels the session notifications, unloads the hook library and ends the program.
+  // Runs the exit steps and ends the program.
   void ExitApplication();
+  // What every end of the program does, however it ends (Exit, 1033, a close, WM_QUIT, the end of the
+  // session): writes the setting, cancels the session notifications and unloads the hook library.
+  // Runs once, and only after the library was loaded.
+  void RunExitSteps();
 
   // Pictures (32x32) of the tray for an allowed and a denied program, of a program file's icon and of
   // a program file that has none.
@@ -50,6 +54,12 @@ class TfrmTray : public winui::Form {
   // Starts a program of the application's own folder through the shell.
   static void StartOwnProgram(HWND owner, const char* fileName);
 
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+ private:
   winui::Icon applicationIcon_;
   bool SessionNotifyRegistered = false;
+  bool libraryLoaded_ = false;
+  bool exitStepsDone_ = false;
 };

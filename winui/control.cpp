@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "error.h"
+#include "form.h"
 #include "guard.h"
 #include "wide_text.h"
 
@@ -58,6 +59,8 @@ const char* Control::RegisterControlClass(const char* name, HCURSOR cursor, UINT
 LRESULT CALLBACK Control::OwnClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Control* control = FromHandle(hwnd);
   if (!control) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  // The control's handlers are its form's: the form must outlive them.
+  Form::HandlerScope running(Form::FromHandle(GetAncestor(hwnd, GA_ROOT)));
   return Guarded([&] { return control->ControlProc(msg, wParam, lParam); }, LRESULT{0});
 }
 

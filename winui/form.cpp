@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include <shobjidl.h>
+
 #include <set>
 #include <vector>
 
@@ -13,6 +15,25 @@ namespace winui {
 namespace {
 
 constexpr char kFormProperty[] = "WinuiForm";
+// Posted to a form that is kept in the Alt+Tab list once it shows: the shell gives such a window a
+// task-bar button as it becomes visible, and it can be taken away only afterwards.
+constexpr UINT WM_REMOVE_TASK_BUTTON = WM_APP + 0x303;
+
+// Takes a window's button off the task bar; Alt+Tab still lists the window.
+void RemoveTaskButton(HWND hwnd) {
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ITaskbarList* taskbar = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
+                                 reinterpret_cast<void**>(&taskbar)))) {
+    if (SUCCEEDED(taskbar->HrInit())) taskbar->DeleteTab(hwnd);
+    taskbar->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// Posted to a released form when its last handler has returned: it is freed from the message loop,
+// after the control that reported the event is done with it too.
+constexpr UINT WM_RELEASE_FORM = WM_APP + 0x302;
 
 void RegisterFormClass(const std::string& name, WNDPROC proc) {
   static std::set<std::string> registered;
@@ -72,6 +93,25 @@ Form::~Form() {
 
 Form* Form::FromHandle(HWND hwnd) { return hwnd ? static_cast<Form*>(GetPropA(hwnd, kFormProperty)) : nullptr; }
 
+void Form::Release(Form* form) {
+  if (!form) return;
+  if (form->handlersRunning_ == 0) {
+    delete form;
+    return;
+  }
+  form->releasePending_ = true;
+  form->Hide();
+}
+
+Form::HandlerScope::HandlerScope(Form* form) : form_(form) {
+  if (form_) ++form_->handlersRunning_;
+}
+
+Form::HandlerScope::~HandlerScope() {
+  if (form_ && --form_->handlersRunning_ == 0 && form_->releasePending_)
+    PostMessageA(form_->handle_, WM_RELEASE_FORM, 0, 0);
+}
+
 LRESULT CALLBACK Form::FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
@@ -80,6 +120,12 @@ LRESULT CALLBACK Form::FormProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   }
   Form* form = FromHandle(hwnd);
   if (!form) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  if (msg == WM_RELEASE_FORM) {
+    // Handlers that run again meanwhile post anew when they return.
+    if (form->releasePending_ && form->handlersRunning_ == 0) delete form;
+    return 0;
+  }
+  HandlerScope running(form);
   return Guarded(
       [&] { return form->windowProc_ ? form->windowProc_(msg, wParam, lParam) : form->WndProc(msg, wParam, lParam); },
       LRESULT{0});
@@ -99,8 +145,12 @@ LRESULT Form::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) != WA_INACTIVE && OnActivate) OnActivate();
       break;
     case WM_SHOWWINDOW:
+      if (wParam && switchListOnly_) PostMessageA(handle_, WM_REMOVE_TASK_BUTTON, 0, 0);
       if (wParam && OnShow) OnShow();
       break;
+    case WM_REMOVE_TASK_BUTTON:
+      if (IsWindowVisible(handle_)) RemoveTaskButton(handle_);
+      return 0;
     case WM_SIZE:
       if (OnResize) OnResize();
       break;
@@ -153,7 +203,25 @@ void Form::CenterOnScreen() {
             Width(), Height());
 }
 
+void Form::KeepInSwitchList() {
+  switchListOnly_ = true;
+  // Alt+Tab lists an owned window only with this style, which brings a task-bar button along.
+  SetWindowLongPtrA(handle_, GWL_EXSTYLE, GetWindowLongPtrA(handle_, GWL_EXSTYLE) | WS_EX_APPWINDOW);
+}
+
 void Form::MakeTopmost() { SetWindowPos(handle_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+void Form::LeaveTopmost() {
+  SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (!(GetWindowLongPtrA(handle_, GWL_EXSTYLE) & WS_EX_TOPMOST)) return;
+  // Wine keeps an owned window in the band while its owner is the first window below the band. The
+  // owners go to the bottom then, the root owner first, since each must stay below what it owns.
+  std::vector<HWND> owners;
+  for (HWND owner = GetWindow(handle_, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) owners.push_back(owner);
+  for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner)
+    SetWindowPos(*owner, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(handle_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
 
 void Form::SetMainMenu(MenuItem* menu) {
   ::SetMenu(handle_, menu ? menu->Handle() : nullptr);

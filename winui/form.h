@@ -26,6 +26,24 @@ class Form : public Window {
   ~Form() override;
 
   static Form* FromHandle(HWND hwnd);
+
+  // Frees a form made with new: at once, or, while one of its handlers runs (a click that opened a
+  // menu or a message box, for instance), hides it now and frees it from the message loop once the
+  // outermost handler has returned. Free forms that the program replaces while it runs this way.
+  static void Release(Form* form);
+
+  // Marks a handler of a form as running while it lives; the layer sets one around every message of
+  // a form and of its own controls.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(Form* form);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    Form* form_;
+  };
   const std::string& ClassName() const { return className_; }
 
   // Replaces the window procedure; an empty function restores the form's own. The replacement passes
@@ -40,6 +58,11 @@ class Form : public Window {
   void CenterOnScreen();
   // Keeps the window above all others (SWP_NOMOVE | SWP_NOSIZE).
   void MakeTopmost();
+  // Takes the window out of the topmost band, to the top of the others.
+  void LeaveTopmost();
+  // Puts an owned form into the Alt+Tab list while it is visible, without a task-bar button of its
+  // own. Call before the form is first shown.
+  void KeepInSwitchList();
   void SetMainMenu(MenuItem* menu);
   void SetIcon(HICON icon);
 
@@ -74,6 +97,9 @@ class Form : public Window {
 
   std::string className_;
   WindowProcFn windowProc_;
+  bool switchListOnly_ = false;
+  int handlersRunning_ = 0;
+  bool releasePending_ = false;
   bool modal_ = false;
   int modalResult_ = 0;
 };

@@ -29,11 +29,20 @@ void SetItem(HWND list, LVITEMA entry) { SendMessageA(list, LVM_SETITEMA, 0, rei
 }  // namespace
 
 ListView::ListView(const Window& parent, int left, int top, int width, int height, bool checkBoxes)
-    : Control(parent, WC_LISTVIEWA, "", WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
-              WS_EX_CLIENTEDGE, left, top, width, height) {
+    // The image lists belong to their ImageList objects, which free them: the list only borrows them.
+    : Control(parent, WC_LISTVIEWA, "",
+              WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_SHAREIMAGELISTS, WS_EX_CLIENTEDGE,
+              left, top, width, height) {
   DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP;
   SendMessageA(handle_, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
   SetCheckBoxes(checkBoxes);
+}
+
+ListView::~ListView() {
+  // A state image list can only be the check box pictures that the control made itself; since the
+  // list borrows its image lists, it would not free them with the window.
+  auto own = reinterpret_cast<HIMAGELIST>(SendMessageA(handle_, LVM_SETIMAGELIST, LVSIL_STATE, 0));
+  if (own) ImageList_Destroy(own);
 }
 
 void ListView::SetCheckBoxes(bool on) {

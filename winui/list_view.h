@@ -14,7 +14,9 @@ class ImageList;
 
 class ListView : public Control {
  public:
+  // The list borrows the image lists it is given: their ImageList objects free them.
   ListView(const Window& parent, int left, int top, int width, int height, bool checkBoxes = false);
+  ~ListView() override;
 
   void AddColumn(const std::string& caption, int width);
   void SetSmallImages(ImageList* images);

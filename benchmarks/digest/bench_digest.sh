@@ -1,11 +1,13 @@
 #!/bin/bash
 # bench_digest.sh [BUILD-DIR]: Hashkin.exe under Wine against Linux md5sum on the same 256 MiB file.
 # Each side is timed as a whole program run, best of five, alternating; goal: Hashkin at 0.8 of md5sum
-# or better. Run by scripts/bench.sh (which passes its build folder and Wine prefix) or on its own.
+# or better. Run by scripts/bench.sh (which passes its build folder, Wine prefix and SENTREL_WINE_ARCH) or on
+# its own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/x86_64}" && pwd)
 source "$root/scripts/wine-common.sh"
+sentrel_use_arch "${SENTREL_WINE_ARCH:-x86_64}"
 if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=$build/wine/bench WINEDEBUG=-all
   sentrel_ensure_prefix "$WINEPREFIX" null
@@ -27,7 +29,7 @@ nanoseconds() {   # runs the command, prints its wall time
   "$@" </dev/null >/dev/null
   echo $(($(date +%s%N) - start))
 }
-run_hashkin() { "$WINE64" "$build/bin/Hashkin.exe" "$@"; }
+run_hashkin() { "$WINE" "$build/bin/Hashkin.exe" "$@"; }
 
 expected=$(md5sum "$data" | cut -c1-32)
 got=$(run_hashkin "$windows_path" </dev/null | tr -d '\r')

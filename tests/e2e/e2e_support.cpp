@@ -25,6 +25,13 @@ std::string CommandLine(const std::string& program, const std::string& arguments
   return line;
 }
 
+bool Runs32BitPrograms() {
+  char folder[MAX_PATH + 1] = {};
+  const UINT length = GetSystemWow64DirectoryA(folder, MAX_PATH);
+  return length != 0 && length < MAX_PATH &&
+         GetFileAttributesA((std::string(folder) + "\\kernel32.dll").c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 namespace {
 
 std::string Quoted(const std::string& text) { return CommandLine(text); }
@@ -153,7 +160,8 @@ bool Alive(DWORD pid) {
 }
 
 bool Holds(DWORD pid, const std::string& moduleFileName) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  // The 32-bit modules of a 32-bit process as well.
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
   if (snapshot == INVALID_HANDLE_VALUE) return false;
   MODULEENTRY32 entry{};
   entry.dwSize = sizeof entry;
@@ -182,16 +190,19 @@ bool NoneHolds(const std::string& moduleFileName, DWORD timeoutMs, std::string& 
 
 bool InstallProductFiles() {
   CreateDirectoryA(ProductFolder, nullptr);
+  CreateDirectoryA(InProduct("x86").c_str(), nullptr);
   const std::string bin = BinFolder();
   return CopyInPlace(bin + "SentrelService.exe", InProduct("SentrelService.exe")) &&
          CopyInPlace(bin + "Sentrel.exe", InProduct("Sentrel.exe")) &&
          CopyInPlace(bin + "Guardlet.dll", InProduct("Guardlet.dll")) &&
+         CopyInPlace(bin + "x86\\Guardlet.dll", InProduct("x86\\Guardlet.dll")) &&
+         CopyInPlace(bin + "x86\\SentrelLoader32.exe", InProduct("x86\\SentrelLoader32.exe")) &&
          CopyInPlace(bin + "e2e_procsift.exe", InProduct("Procsift.exe"));
 }
 
 std::string CopyProgram(const std::string& fileName, const std::string& folder) {
   CreateDirectoryA(folder.c_str(), nullptr);
-  const std::string target = folder + "\\" + fileName;
+  const std::string target = folder + "\\" + fileName.substr(fileName.find_last_of('\\') + 1);
   CopyInPlace(BinFolder() + fileName, target);
   return target;
 }

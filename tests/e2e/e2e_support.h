@@ -24,6 +24,10 @@ std::string Lower(std::string text);
 // A command line that runs `program` (a full path, quoted here) with `arguments`.
 std::string CommandLine(const std::string& program, const std::string& arguments = "");
 
+// Whether 32-bit programs run here: a 64-bit system with its 32-bit subsystem (a Wine prefix made with
+// 32-bit support, on a kernel that runs 32-bit code).
+bool Runs32BitPrograms();
+
 template <typename Condition>
 bool WaitFor(Condition condition, DWORD timeoutMs) {
   for (DWORD start = GetTickCount(); !condition(); Sleep(25))
@@ -62,16 +66,18 @@ std::vector<DWORD> ProcessesNamed(const std::string& exeName);
 // Every running process, by id, with its executable name.
 std::vector<std::pair<DWORD, std::string>> AllProcesses();
 bool Alive(DWORD pid);
-// The processes that have a module of this file name (case ignored) loaded.
+// The processes that have a module of this file name (case ignored) loaded, of either bitness.
 std::set<DWORD> ProcessesHolding(const std::string& moduleFileName);
 bool Holds(DWORD pid, const std::string& moduleFileName);
 // True once no process holds the module, within the wait; otherwise lists those that do in `holders`.
 bool NoneHolds(const std::string& moduleFileName, DWORD timeoutMs, std::string& holders);
 
-// Copies the deliverables (and a stand-in for Procsift, which the tray application starts) into
-// ProductFolder. Returns false when a file could not be put in place.
+// Copies the deliverables (the 32-bit library and its loader into the x86 sub-folder, and a stand-in
+// for Procsift, which the tray application starts) into ProductFolder. Returns false when a file could
+// not be put in place.
 bool InstallProductFiles();
-// Copies a test program of the bin folder into `folder` (made when missing); its new path.
+// Copies a test program of the bin folder (a path below it, such as "x86\\name.exe") into `folder`
+// (made when missing) under its own file name; its new path.
 std::string CopyProgram(const std::string& fileName, const std::string& folder);
 
 // The guard service, installed from ProductFolder with its own switches and run by the prefix's

@@ -13,9 +13,20 @@
 namespace e2e {
 namespace {
 
-using E2eRoadOfOneEvent = ProductTest;
+// The keylogger stand-in in its 64-bit build, or in its 32-bit build (bin/x86), which the 64-bit
+// installation guards the same way.
+class E2eRoadOfOneEvent : public ProductTest, public testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == 32 && !Runs32BitPrograms()) {
+      GTEST_SKIP() << "32-bit programs do not run on this system: not tested";
+    }
+    ProductTest::SetUp();
+  }
+  static std::string KeyloggerBuild() { return GetParam() == 32 ? "x86\\e2e_keylogger.exe" : "e2e_keylogger.exe"; }
+  static std::string ToolsFolder() { return GetParam() == 32 ? "C:\\Tools32" : "C:\\Tools"; }
+};
 
-constexpr char ToolsFolder[] = "C:\\Tools";
 constexpr UINT TrayIconCallback = WM_APP + 0x310;  // what the shell sends the icon's window
 constexpr char RestartMessage[] =
     "If you ENABLE/DISABLE SetWindowsHook(Ex)(A/W). You must be restart that application to apply the effect.";
@@ -83,8 +94,8 @@ bool PickFromMenu(DWORD trayPid, char letter, const char* screenshot = nullptr) 
 
 std::string StatusOf(const std::string& record) { return record.substr(record.rfind(':') + 1); }
 
-TEST_F(E2eRoadOfOneEvent, RecordedShownDisabledRefusedForgottenAndRecordedAgain) {
-  const std::string keylogger = CopyProgram("e2e_keylogger.exe", ToolsFolder);
+TEST_P(E2eRoadOfOneEvent, RecordedShownDisabledRefusedForgottenAndRecordedAgain) {
+  const std::string keylogger = CopyProgram(KeyloggerBuild(), ToolsFolder());
   const std::string key = Lower(keylogger);
   ASSERT_TRUE(service::Start());
   ASSERT_TRUE(tray::Start());
@@ -161,6 +172,9 @@ TEST_F(E2eRoadOfOneEvent, RecordedShownDisabledRefusedForgottenAndRecordedAgain)
   ASSERT_TRUE(tray::Exit());
   ASSERT_TRUE(service::Stop());
 }
+
+INSTANTIATE_TEST_SUITE_P(Bits, E2eRoadOfOneEvent, testing::Values(64, 32),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Bit"; });
 
 }  // namespace
 }  // namespace e2e

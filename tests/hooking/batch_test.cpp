@@ -63,6 +63,9 @@ TEST_F(LiveHooks, BatchesComeAndGoWhileTwoThreadsKeepCallingTheRoutines) {
   EXPECT_GT(g_replaced.load(), 0);
 }
 
+// x64 only: the routine and the thread's registers below are x64 code. The moving of a stopped thread
+// into the trampoline is one piece of code for both bitnesses, and a 32-bit process's system routines
+// take the hot-patch form, which overwrites only padding and a two-byte no-op, so no thread is moved.
 #if defined(__x86_64__)
 void* g_sumSlot;
 std::atomic<bool> g_landed{false};
@@ -133,6 +136,7 @@ SHORT WINAPI HoldingReplacement(int key) {
 class RemovalWait : public LiveHooks {
  protected:
   void SetUp() override {
+    g_left = false;
     g_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(hooking::HookExportedRoutine("USER32.DLL", "GetAsyncKeyState",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace guardlet_test {
 
 std::string BinFolder() {
@@ -49,9 +52,17 @@ PROCESS_INFORMATION Start(const std::wstring& exePath, HANDLE input, HANDLE outp
   }
   PROCESS_INFORMATION process{};
   std::wstring commandLine = L"\"" + exePath + L"\"";
-  EXPECT_TRUE(CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr,
-                             &startup, &process))
-      << "error " << GetLastError();
+  if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    // Ends the test here (GoogleTest reports the text): without its process every later check would
+    // fail for this one reason and bury it.
+    const DWORD error = GetLastError();
+    char narrowPath[2 * MAX_PATH];
+    if (WideCharToMultiByte(CP_ACP, 0, exePath.c_str(), -1, narrowPath, sizeof narrowPath, nullptr, nullptr) <= 0) {
+      narrowPath[0] = '\0';
+    }
+    throw std::runtime_error("CreateProcessW " + std::string(narrowPath) + " failed with error " + std::to_string(error));
+  }
   return process;
 }
 

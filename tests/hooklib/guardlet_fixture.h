@@ -51,6 +51,7 @@ class Host {
   std::string Do(const std::string& command);
   // Closes the host's input; the exit code, or STILL_ACTIVE when it did not end within the wait.
   DWORD WaitForExit(DWORD milliseconds);
+  DWORD pid() const { return process_.dwProcessId; }
 
  private:
   PROCESS_INFORMATION process_{};

@@ -3,6 +3,9 @@
 // a host running while they change the registry between its calls.
 //
 //   load | unload                         -> ok | fail <error>
+//   cycle COUNT                           -> ok | fail: loads and unloads the library COUNT times
+//   memory                                -> <KiB of committed private executable memory> <KiB of all
+//                                            committed private memory> of this process
 //   hook A|W TYPE [dll]                   -> <handle> <1 when UnhookWindowsHookEx took it, else 0>
 //   password A|W gettext|getline|settext password|plain|static [dll]
 //                                         -> <result> <text received, or UNTOUCHED>
@@ -11,6 +14,7 @@
 //   setkbd CODE                           -> ok (the key is down in this thread's keyboard state)
 //   open PID                              -> <1 when OpenProcess gave a handle, else 0>
 //   write PID | writebad PID              -> <result of WriteProcessMemory into the handle opened for PID>
+//   start PATH                            -> <1 when PATH started as a process (ended again at once), else 0>
 //   kill T|N PID                          -> T: <result> <last error>   N: <status in hex>
 //   unloadinside                          -> <result> unloaded|loaded: a window procedure reached
 //                                            through SendMessageA unloads the library, then returns
@@ -149,6 +153,22 @@ std::string Write(DWORD pid, bool toValidMemory) {
   return std::to_string(WriteProcessMemory(opened->second, target, data, sizeof data, &written));
 }
 
+std::string Start(const std::string& exePath) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::string commandLine = "\"" + exePath + "\"";
+  if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    return "0";
+  }
+  TerminateProcess(info.hProcess, 0);
+  WaitForSingleObject(info.hProcess, 5000);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return "1";
+}
+
 std::string Kill(bool throughNt, DWORD pid) {
   const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
   if (!process) return "open-failed";
@@ -188,6 +208,30 @@ std::string UnloadInsideSendMessage() {
   return std::to_string(result) + (g_library ? " loaded" : " unloaded");
 }
 
+std::string Cycle(int count) {
+  const std::string library = OwnFolder() + "Guardlet.dll";
+  for (int i = 0; i < count; ++i) {
+    const HMODULE loaded = LoadLibraryA(library.c_str());
+    if (!loaded || !FreeLibrary(loaded)) return "fail";
+  }
+  return "ok";
+}
+
+// What the hooking layer's code pool occupies (this program has no private code of its own), and all
+// private memory, heaps included.
+std::string PrivateMemoryKiB() {
+  const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  SIZE_T code = 0, all = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* address = nullptr; VirtualQuery(address, &region, sizeof region) == sizeof region;
+       address = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State != MEM_COMMIT || region.Type != MEM_PRIVATE) continue;
+    all += region.RegionSize;
+    if (region.Protect & executable) code += region.RegionSize;
+  }
+  return std::to_string(code / 1024) + " " + std::to_string(all / 1024);
+}
+
 std::string Perform(const std::string& line) {
   std::istringstream in(line);
   std::string command, a, b, c, d;
@@ -198,6 +242,8 @@ std::string Perform(const std::string& line) {
     g_library = LoadLibraryA((OwnFolder() + "Guardlet.dll").c_str());
     return g_library ? "ok" : "fail " + std::to_string(GetLastError());
   }
+  if (command == "cycle") return Cycle(number(a));
+  if (command == "memory") return PrivateMemoryKiB();
   if (command == "unload") return g_library && FreeLibrary(g_library) ? (g_library = nullptr, "ok") : "fail";
   if (command == "hook") return Hook(a == "W", number(b), c == "dll");
   if (command == "password") return Password(a == "W", b, c, d == "dll");
@@ -224,6 +270,7 @@ std::string Perform(const std::string& line) {
     return process ? "1" : "0";
   }
   if (command == "write" || command == "writebad") return Write(number(a), command == "write");
+  if (command == "start") return Start(a);
   if (command == "kill") return Kill(a == "N", number(b));
   if (command == "unloadinside") return UnloadInsideSendMessage();
   if (command == "exit") ExitProcess(number(a));

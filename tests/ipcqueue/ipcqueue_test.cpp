@@ -45,6 +45,52 @@ void BlockingCallback(const char*, const void* message, DWORD, void* answer, DWO
   --running;
 }
 
+// A raw connection to the queue that sends nothing of its own.
+HANDLE ConnectSilently(const std::string& queue) {
+  std::wstring path = PipePathOfQueue(queue.c_str());
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    HANDLE pipe = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) return pipe;
+    WaitNamedPipeW(path.c_str(), 50);
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+bool StillConnected(HANDLE pipe) {
+  DWORD available = 0;
+  return PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != FALSE;
+}
+
+// Runs ipc_send in a process of its own; its output, or "exit N" when it failed.
+std::string SendFromAnotherProcess(const std::string& queue, const char* text) {
+  std::string command = "ipc_send.exe " + queue + " " + text;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return "no pipe";
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  startup.hStdOutput = writeEnd;
+  PROCESS_INFORMATION process{};
+  bool started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &process) != FALSE;
+  CloseHandle(writeEnd);
+  std::string result = "not started";
+  if (started) {
+    DWORD exitCode = 99;
+    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
+    char output[32] = {};
+    DWORD read = 0;
+    ReadFile(readEnd, output, sizeof output - 1, &read, nullptr);
+    result = exitCode == 0 ? std::string(output) : "exit " + std::to_string(exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(readEnd);
+  return result;
+}
+
 class IpcQueue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -214,29 +260,62 @@ TEST_F(IpcQueue, OversizedAndMalformedMessagesAreRefusedWithoutHarm) {
 
 TEST_F(IpcQueue, AnotherProcessSendsAndGetsTheAnswer) {
   ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback));
-  std::string command = "ipc_send.exe " + name + " ok";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
-  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  startup.hStdOutput = writeEnd;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
-  CloseHandle(writeEnd);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-  DWORD exitCode = 99;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  char output[32] = {};
-  DWORD read = 0;
-  ReadFile(readEnd, output, sizeof output - 1, &read, nullptr);
-  CloseHandle(readEnd);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  EXPECT_EQ(exitCode, 0u);
-  EXPECT_STREQ(output, "ffffffff\r\n");
+  EXPECT_EQ(SendFromAnotherProcess(name, "ok"), "ffffffff\r\n");
+}
+
+TEST_F(IpcQueue, SendersThatStaySilentOrNeverTakeTheirAnswerDoNotHoldBackARealOne) {
+  ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback));
+  // Twice as many as there are workers: a worker tied to each would keep the real sender waiting for two
+  // rounds of the 5 s a sender is given.
+  std::vector<HANDLE> silent;
+  for (DWORD i = 0; i < 2 * MaxWorkerThreads; ++i) silent.push_back(ConnectSilently(name));
+  std::vector<HANDLE> neverReading;
+  const char message[] = "\x04\0\0\0ok";  // the answer-size header, then the text
+  for (int i = 0; i < 8; ++i) {
+    HANDLE pipe = ConnectSilently(name);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(pipe, message, sizeof message - 1, &written, nullptr));
+    neverReading.push_back(pipe);
+  }
+  for (HANDLE pipe : silent) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+
+  // Answered within less than the time the silent ones are given, so while they all still stand.
+  DWORD answer = 0;
+  EXPECT_TRUE(Send("ok", answer, 4000));
+  EXPECT_EQ(answer, 0xFFFFFFFFu);
+
+  // The silent ones are dropped in the end, each with its connection's time.
+  ULONGLONG started = GetTickCount64();
+  while (StillConnected(silent.back()) && GetTickCount64() - started < 30000) Sleep(100);
+  EXPECT_FALSE(StillConnected(silent.back()));
+  EXPECT_FALSE(StillConnected(silent.front()));
+  for (HANDLE pipe : silent) CloseHandle(pipe);
+  for (HANDLE pipe : neverReading) CloseHandle(pipe);
+  EXPECT_EQ(calls, 9);
+}
+
+TEST_F(IpcQueue, OneProcessHoldsABoundedNumberOfConnectionsAndOthersAreStillServed) {
+  ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback));
+  std::vector<HANDLE> held;
+  for (DWORD i = 0; i < MaxConnectionsPerClient; ++i) held.push_back(ConnectSilently(name));
+  for (HANDLE pipe : held) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+
+  // One more from the same process is ended at once, long before the held ones would time out.
+  HANDLE extra = ConnectSilently(name);
+  ASSERT_NE(extra, INVALID_HANDLE_VALUE);
+  ULONGLONG started = GetTickCount64();
+  while (StillConnected(extra) && GetTickCount64() - started < 4000) Sleep(20);
+  EXPECT_FALSE(StillConnected(extra));
+  CloseHandle(extra);
+  DWORD answer = 0;
+  EXPECT_FALSE(Send("ok", answer, 2000)) << "this process holds all it may";
+
+  EXPECT_EQ(SendFromAnotherProcess(name, "ok"), "ffffffff\r\n") << "another process is served meanwhile";
+
+  for (HANDLE pipe : held) CloseHandle(pipe);
+  // The server sees the closed ones go in the order they went, before a new connection.
+  EXPECT_TRUE(Send("ok", answer));
+  EXPECT_EQ(answer, 0xFFFFFFFFu);
 }
 
 }  // namespace

@@ -43,6 +43,28 @@ inline void Read(HWND box, std::string& caption, std::string& text) {
   text = buffer;
 }
 
+// Waits until the box's thread takes messages again, that is until the box is made and runs its modal
+// loop: a message sent to it returns only then. False when the box went away or `stop` was set.
+inline bool WaitUntilServing(HWND box, const std::atomic<bool>& stop) {
+  DWORD_PTR ignored = 0;
+  while (!stop && IsWindow(box)) {
+    if (SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, 100, &ignored)) return true;
+  }
+  return false;
+}
+
+// Presses the button until the box is gone (or `stop` is set): a press is not lost on a busy box, but
+// the box itself must go before the next box is looked for.
+inline void PressUntilGone(HWND box, int button, const std::atomic<bool>& stop) {
+  const auto press = [&] {
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+  };
+  for (int waited = 0; !stop && IsWindow(box); waited += 20) {
+    if (waited % 500 == 0) press();
+    Sleep(20);
+  }
+}
+
 }  // namespace message_box
 
 // Presses OK on the next message box of a process (this one by default) once it is fully made, and
@@ -67,18 +89,11 @@ class MessageBoxCloser {
   void Run() {
     while (!stop_ && !closed_) {
       if (HWND box = message_box::FindVisible(processId_)) {
-        std::string boxCaption, boxText;
-        message_box::Read(box, boxCaption, boxText);
-        if (!boxText.empty()) {  // else still being made
-          Sleep(100);  // let the box finish setting itself up before reading it again
+        if (message_box::WaitUntilServing(box, stop_)) {
           message_box::Read(box, caption, text);
-          PostMessageA(box, WM_COMMAND, IDOK, 0);
           // Closed only once the box is gone, so that the next closer never takes this box for its own.
-          for (int i = 1; i <= 250 && IsWindow(box); ++i) {
-            Sleep(20);
-            if (i % 25 == 0) PostMessageA(box, WM_COMMAND, IDOK, 0);
-          }
-          closed_ = true;
+          message_box::PressUntilGone(box, IDOK, stop_);
+          closed_ = !IsWindow(box);
           return;
         }
       }
@@ -107,12 +122,12 @@ class MessageBoxAnswerer {
  private:
   void Run() {
     while (!stop_) {
-      if (HWND box = message_box::FindVisible()) {
+      HWND box = message_box::FindVisible();
+      if (box && message_box::WaitUntilServing(box, stop_)) {
         message_box::Read(box, caption, text);
         if (onBox_) onBox_();
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
         ++count_;
-        while (IsWindow(box)) Sleep(10);
+        message_box::PressUntilGone(box, IDOK, stop_);
       }
       Sleep(20);
     }
@@ -142,10 +157,11 @@ class MessageBoxDriver {
  private:
   void Run() {
     for (int i = 0; i < 1000 && !stop_; ++i) {
-      if (HWND box = message_box::FindVisible()) {
+      HWND box = message_box::FindVisible();
+      if (box && message_box::WaitUntilServing(box, stop_)) {
         message_box::Read(box, caption, text);
         answered_ = true;
-        PostMessageA(box, WM_COMMAND, MAKEWPARAM(button_, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button_)));
+        message_box::PressUntilGone(box, button_, stop_);
         return;
       }
       Sleep(10);

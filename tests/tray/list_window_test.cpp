@@ -207,6 +207,40 @@ TEST_F(ListWindowTest, TrayKeepsTheListWindowThatWaitsInItsRestartMessage) {
   frmTray = nullptr;
 }
 
+TEST_F(ListWindowTest, ListWindowReplacedUnderItsOpenActionMenuGoesOnlyOnceTheClickIsHandled) {
+  SeedRecord("c:\\tools\\spy.exe", kAllowedLL);
+  TfrmTray tray;
+  frmTray = &tray;
+  tray.ShowKeyloggerList();
+  TfrmList* first = frmList;
+  ASSERT_NE(first, nullptr);
+  HWND firstWindow = first->Handle();
+  // While the action menu is open (a question's dialog would let the tray icon answer), the user opens
+  // the list from the tray again.
+  TfrmList* second = nullptr;
+  bool keptWhileMenuOpen = false;
+  winui::Timer reopen(50, [&] {
+    reopen.SetEnabled(false);
+    tray.ShowKeyloggerList();
+    second = frmList;
+    keptWhileMenuOpen = IsWindow(firstWindow) && !IsWindowVisible(firstWindow);
+    EndMenu();
+  });
+  reopen.SetEnabled(true);
+  // The Action button's click as the button reports it to its window.
+  HWND button = first->cmdAction.Handle();
+  SendMessageA(firstWindow, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  EXPECT_TRUE(keptWhileMenuOpen) << "the window whose handler runs must stay, hidden";
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(IsWindowVisible(second->Handle()));
+  Pump(300);
+  EXPECT_FALSE(IsWindow(firstWindow)) << "freed once its handler has returned";
+  delete frmList;
+  frmList = nullptr;
+  frmTray = nullptr;
+}
+
 TEST_F(ListWindowTest, SetStatusWithoutASelectedRowDoesNothing) {
   SeedRecord("c:\\tools\\spy.exe", kAllowedLL);
   TfrmList form;

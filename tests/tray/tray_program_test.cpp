@@ -3,6 +3,8 @@
 // changes, and the failure to load.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ipcqueue.h"
 #include "message_box.h"
 #include "sentrel_process.h"
@@ -23,7 +25,66 @@ bool QueueServed() {
   return ipcqueue::SendIpcMessage("Orvanne", "^C:\\probe.exe:ENABLE", 20, &answer, sizeof answer, 3000);
 }
 
+// The notification-area icon's window of the tray application, to which the shell reports clicks.
+HWND TrayIconWindow(DWORD processId) {
+  for (HWND window = nullptr; (window = FindWindowExA(nullptr, window, "WinuiTrayIcon", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) return window;
+  }
+  return nullptr;
+}
+
+// Chooses Exit in the tray icon's menu as a user would: a right click on the icon, then the item's key.
+void ChooseExitFromTheTrayMenu(DWORD processId) {
+  constexpr UINT kTrayIconCallback = WM_APP + 0x310;
+  HWND icon = TrayIconWindow(processId);
+  ASSERT_NE(icon, nullptr);
+  PostMessageA(icon, kTrayIconCallback, 1, WM_RBUTTONUP);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = FindWindowA("#32768", nullptr)) != nullptr && IsWindowVisible(menu); }, 10000));
+  PostMessageA(menu, WM_CHAR, 'x', 0);
+}
+
 }  // namespace
+
+TEST_F(SentrelProgram, EveryWayOutSavesTheSettingAndUnloadsTheLibraryAsExitDoes) {
+  const struct {
+    const char* way;
+    std::function<void(SentrelProcess&, HWND)> end;
+  } ways[] = {
+      {"the Exit item", [](SentrelProcess& p, HWND) { ChooseExitFromTheTrayMenu(p.ProcessId()); }},
+      {"WM_CLOSE posted", [](SentrelProcess&, HWND tray) { PostMessageA(tray, WM_CLOSE, 0, 0); }},
+      {"SC_CLOSE", [](SentrelProcess&, HWND tray) { PostMessageA(tray, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"WM_QUIT posted", [](SentrelProcess&, HWND tray) { PostMessageA(tray, WM_QUIT, 0, 0); }},
+      {"end of the session",
+       [](SentrelProcess& p, HWND tray) {
+         EXPECT_NE(SendMessageA(tray, WM_QUERYENDSESSION, 0, 0), 0);
+         SendMessageA(tray, WM_ENDSESSION, TRUE, 0);
+         // The system ends the process right after: all must be done by now.
+         HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, p.ProcessId());
+         if (process) {
+           TerminateProcess(process, 0);
+           CloseHandle(process);
+         }
+       }},
+  };
+  for (const auto& w : ways) {
+    SetShowPopup(nullptr);
+    SentrelProcess sentrel("ways", true);
+    ASSERT_TRUE(sentrel.Start());
+    HWND tray = SentrelProcess::WaitForTrayWindow(15000);
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(WaitFor(LibraryLoadedHere, 15000));
+    // Fully started first: Procsift, started last, has run.
+    ASSERT_TRUE(WaitFor([&] { return sentrel.Exists("procsift.ran"); }, 15000));
+    w.end(sentrel, tray);
+    EXPECT_EQ(sentrel.WaitForExit(15000), 0u) << w.way;
+    EXPECT_EQ(ReadShowPopup(), "0") << w.way << ": the setting is saved";
+    EXPECT_TRUE(WaitFor([] { return !LibraryLoadedHere(); }, 15000)) << w.way << ": the library is unloaded";
+    if (LibraryLoadedHere()) return;  // the next way would start from a loaded library
+  }
+}
 
 TEST_F(SentrelProgram, StartsOnceLoadsEverywhereAndExitsOn1033WithTheLibraryUnloaded) {
   SetShowPopup(nullptr);

@@ -10,6 +10,7 @@
 #include "forms.h"
 #include "list_window.h"
 #include "popup_window.h"
+#include "question_dialog.h"
 #include "registry.h"
 #include "rollover_image.h"
 #include "tray_messages.h"
@@ -347,4 +348,31 @@ TEST_F(TrayUnitTest, AboutCannotOpenTwiceWhileItsBoxIsOpen) {
   EXPECT_TRUE(tray.mnuAbout.Enabled());
   EXPECT_EQ(AboutBox, nullptr);
   EXPECT_EQ(CountOwnWindows("TAboutBox"), 0);
+}
+
+TEST_F(TrayUnitTest, WindowsTheUserSeesBelongToTheTrayWindowAndStayInTheSwitchList) {
+  winui::TrayIcon::SetShellCall(RecordShellCall);
+  TfrmTray tray;
+  frmTray = &tray;
+  {
+    TfrmList list;
+    TAboutBox about;
+    TfrmMain question;
+    const struct {
+      const char* name;
+      HWND window;
+    } windows[] = {{"list window", list.Handle()}, {"about box", about.Handle()}, {"question dialog", question.Handle()}};
+    for (const auto& w : windows) {
+      // Owned by a window without a task-bar button: no button of their own.
+      EXPECT_EQ(GetWindow(w.window, GW_OWNER), tray.Handle()) << w.name;
+      LONG_PTR exStyle = GetWindowLongPtrA(w.window, GWL_EXSTYLE);
+      EXPECT_TRUE(exStyle & WS_EX_APPWINDOW) << w.name << ": Alt+Tab lists it";
+      EXPECT_FALSE(exStyle & WS_EX_TOOLWINDOW) << w.name;
+      EXPECT_TRUE(exStyle & WS_EX_TOPMOST) << w.name << ": in front of the user's programs";
+    }
+    list.Show();
+    EXPECT_TRUE(IsWindowVisible(list.Handle()));
+    EXPECT_TRUE(GetWindowLongPtrA(list.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) << "still topmost once shown";
+  }
+  frmTray = nullptr;
 }

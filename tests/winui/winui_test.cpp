@@ -233,3 +233,68 @@ TEST_F(WinuiTest, RichEditSelectionAttributesApplyToInsertedText) {
   EXPECT_EQ(rich.SelAttributes().styles, 0u);
   EXPECT_EQ(rich.PlainText(), "Bold plain");
 }
+
+TEST_F(WinuiTest, ListViewBorrowsTheImageListsItIsGiven) {
+  Form form("TWinuiTestImages", "Images", 300, 200);
+  ImageList images(16, 16);
+  HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+  images.AddIcon(icon);
+  images.AddIcon(icon);
+  for (bool checkBoxes : {false, true}) {
+    {
+      ListView list(form, 0, 0, 280, 180, checkBoxes);
+      list.SetSmallImages(&images);
+      list.AddItem("row", 1);
+    }
+    EXPECT_EQ(ImageList_GetImageCount(images.Handle()), 2)
+        << "the image list outlives a list view with check boxes " << checkBoxes;
+  }
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  EXPECT_TRUE(ImageList_Draw(images.Handle(), 1, dc, 0, 0, ILD_NORMAL)) << "and its owner can still draw from it";
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+namespace {
+
+// A form made with new that reports its destruction.
+class ReleasedForm : public Form {
+ public:
+  explicit ReleasedForm(bool& gone) : Form("TWinuiTestRelease", "Release", 200, 120), gone_(gone) {}
+  ~ReleasedForm() override { gone_ = true; }
+
+ private:
+  bool& gone_;
+};
+
+}  // namespace
+
+TEST_F(WinuiTest, ReleaseWaitsUntilTheFormsOutermostHandlerHasReturned) {
+  bool gone = false;
+  auto* form = new ReleasedForm(gone);
+  HWND handle = form->Handle();
+  form->Show();
+  bool checkedInside = false;
+  form->SetWindowProc([&, form](UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_USER + 1) {
+      Form::Release(form);
+      EXPECT_FALSE(IsWindowVisible(handle)) << "released: hidden at once";
+      SendMessageA(handle, WM_USER + 2, 0, 0);  // a nested handler of the same form comes and goes
+      PumpUntil([] { return false; }, 100);     // as inside a menu or a message box
+      EXPECT_FALSE(gone);
+      EXPECT_TRUE(IsWindow(handle));
+      checkedInside = true;
+      return 0;
+    }
+    return form->DefaultWindowProc(msg, wParam, lParam);
+  });
+  SendMessageA(handle, WM_USER + 1, 0, 0);
+  EXPECT_TRUE(checkedInside);
+  EXPECT_TRUE(PumpUntil([&] { return gone; })) << "freed from the loop once the handler has returned";
+  EXPECT_FALSE(IsWindow(handle));
+
+  bool idleGone = false;
+  Form::Release(new ReleasedForm(idleGone));
+  EXPECT_TRUE(idleGone) << "a form whose handlers are not running goes at once";
+}
