@@ -9,7 +9,7 @@ namespace guardlet {
 Verdict JudgeCaller(HMODULE callerModule, const char* detectionCode) {
   KeepLastError keepLastError;
   try {
-    char modulePath[MAX_PATH];
+    wchar_t modulePath[MAX_PATH];
     ModuleFilePath(callerModule, modulePath);  // the executable's path for code that lies in no module
     Verdict verdict = LookupVerdict(LowerAscii(modulePath));
     DecisionState = verdict;

@@ -11,8 +11,8 @@ constinit std::atomic<HANDLE> LastOpenedProcess{nullptr};
 constinit std::atomic<DWORD> LastOpenedProcessId{0};
 constinit std::atomic<uint32_t> LastOpenedGeneration{0};
 constinit std::atomic<bool> PolledKeys[PolledKeyCount] = {};
-constinit char OwnProgramKey[MAX_PATH] = {};
-constinit char OwnProcessName[MAX_PATH] = {};
+constinit wchar_t OwnProgramKey[MAX_PATH] = {};
+constinit wchar_t OwnProcessName[MAX_PATH] = {};
 
 namespace {
 
@@ -41,7 +41,7 @@ void ResetLibraryState() {
 
   ModuleFilePath(nullptr, OwnProgramKey);
   LowerAsciiInPlace(OwnProgramKey);
-  hooking::ProcessExeNameVia(GetCurrentProcess(), GetCurrentProcessId(), OwnProcessName, sizeof OwnProcessName);
+  hooking::ProcessExeNameVia(GetCurrentProcess(), GetCurrentProcessId(), OwnProcessName, MAX_PATH);
   LowerAsciiInPlace(OwnProcessName);
 }
 

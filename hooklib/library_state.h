@@ -26,9 +26,9 @@ extern std::atomic<uint32_t> LastOpenedGeneration;
 // Codes of the polled range asked for while this process was not yet judged; never cleared.
 extern std::atomic<bool> PolledKeys[PolledKeyCount];
 // The lower-cased full path of this process's executable.
-extern char OwnProgramKey[MAX_PATH];
+extern wchar_t OwnProgramKey[MAX_PATH];
 // The lower-cased name of this process's executable as the system's process list gives it.
-extern char OwnProcessName[MAX_PATH];
+extern wchar_t OwnProcessName[MAX_PATH];
 
 // Puts every element back to its value at load and computes OwnProgramKey and OwnProcessName.
 void ResetLibraryState();

@@ -6,9 +6,9 @@ namespace guardlet {
 
 namespace {
 
-std::string CurrentProcessExeName() {
-  char name[MAX_PATH];
-  hooking::ProcessExeName(GetCurrentProcessId(), name, sizeof name);
+std::wstring CurrentProcessExeName() {
+  wchar_t name[MAX_PATH];
+  hooking::ProcessExeName(GetCurrentProcessId(), name, MAX_PATH);
   return name;
 }
 

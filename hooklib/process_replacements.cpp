@@ -2,6 +2,7 @@
 // product's own processes. None of them looks at the list.
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "hooking.h"
 #include "keep_last_error.h"
@@ -30,11 +31,11 @@ constexpr LONG StatusAccessDenied = static_cast<LONG>(0xC0000022);
 SRWLOCK NameLock = SRWLOCK_INIT;
 bool NameKnown = false;
 uint32_t NamedOpening = 0;  // the LastOpenedGeneration it belongs to
-char LatestOpenedName[MAX_PATH];
+wchar_t LatestOpenedName[MAX_PATH];
 
 // The name under which a write into the latest opened process is mapped, through `process`, the handle
 // that OpenProcess gave for it.
-void LatestOpenedProcessName(HANDLE process, char (&name)[MAX_PATH]) {
+void LatestOpenedProcessName(HANDLE process, wchar_t (&name)[MAX_PATH]) {
   const uint32_t opening = LastOpenedGeneration.load(std::memory_order_acquire);
   const DWORD processId = LastOpenedProcessId;
   AcquireSRWLockShared(&NameLock);
@@ -42,7 +43,7 @@ void LatestOpenedProcessName(HANDLE process, char (&name)[MAX_PATH]) {
   if (known) memcpy(name, LatestOpenedName, sizeof name);
   ReleaseSRWLockShared(&NameLock);
   if (known) return;
-  hooking::ProcessExeNameVia(process, processId, name, sizeof name);
+  hooking::ProcessExeNameVia(process, processId, name, MAX_PATH);
   LowerAsciiInPlace(name);
   AcquireSRWLockExclusive(&NameLock);
   memcpy(LatestOpenedName, name, sizeof name);
@@ -56,10 +57,10 @@ void LatestOpenedProcessName(HANDLE process, char (&name)[MAX_PATH]) {
 void RecordInjection(HANDLE process) {
   hooking::ReentryGuard guard;
   if (!guard.entered()) return;
-  if (strstr(OwnProgramKey, "sentrel") != nullptr) return;
+  if (wcsstr(OwnProgramKey, L"sentrel") != nullptr) return;
   KeepLastError keepLastError;
   try {
-    char targetName[MAX_PATH];
+    wchar_t targetName[MAX_PATH];
     LatestOpenedProcessName(process, targetName);
     StoreInjectionMapEntry(targetName, OwnProgramKey);
   } catch (...) {
@@ -69,9 +70,9 @@ void RecordInjection(HANDLE process) {
 
 // The tray application, the guard service or the 32-bit loader that either runs beside it (by executable
 // name, any folder): ending the loader would leave 32-bit programs started later without the library.
-bool IsProductProcessName(const char* lowerName) {
-  return strstr(lowerName, "sentrel.exe") != nullptr || strstr(lowerName, "sentrelservice.exe") != nullptr ||
-         strstr(lowerName, "sentrelloader32.exe") != nullptr;
+bool IsProductProcessName(const wchar_t* lowerName) {
+  return wcsstr(lowerName, L"sentrel.exe") != nullptr || wcsstr(lowerName, L"sentrelservice.exe") != nullptr ||
+         wcsstr(lowerName, L"sentrelloader32.exe") != nullptr;
 }
 
 bool IsProtectedProcess(HANDLE process) {
@@ -81,8 +82,8 @@ bool IsProtectedProcess(HANDLE process) {
   // process of that id has a name that matches.
   if (processId == 0) return false;
   if (processId == GetCurrentProcessId()) return IsProductProcessName(OwnProcessName);  // known since the load
-  char name[MAX_PATH];
-  hooking::ProcessExeName(processId, name, sizeof name);
+  wchar_t name[MAX_PATH];
+  hooking::ProcessExeName(processId, name, MAX_PATH);
   LowerAsciiInPlace(name);
   return IsProductProcessName(name);
 }

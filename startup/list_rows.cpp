@@ -66,34 +66,14 @@ void UseReportLook(winui::ListView& list) {
 }
 
 int AddRow(winui::ListView& list, const std::wstring& caption, int imageIndex, LPARAM data) {
-  LVITEMW item{};
-  item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-  item.iItem = list.Count();
-  item.pszText = const_cast<wchar_t*>(caption.c_str());
-  item.iImage = imageIndex;
-  item.lParam = data;
-  return static_cast<int>(SendMessageW(list.Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  return list.AddItem(caption, imageIndex, data);
 }
 
 void SetSubItem(winui::ListView& list, int item, int column, const std::wstring& text) {
-  LVITEMW entry{};
-  entry.iSubItem = column;
-  entry.pszText = const_cast<wchar_t*>(text.c_str());
-  SendMessageW(list.Handle(), LVM_SETITEMTEXTW, item, reinterpret_cast<LPARAM>(&entry));
+  list.SetSubItem(item, column, text);
 }
 
-std::wstring RowText(const winui::ListView& list, int item, int column) {
-  std::vector<wchar_t> buffer(1024);
-  for (;;) {
-    LVITEMW entry{};
-    entry.iSubItem = column;
-    entry.pszText = buffer.data();
-    entry.cchTextMax = static_cast<int>(buffer.size());
-    LRESULT length = SendMessageW(list.Handle(), LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&entry));
-    if (length < static_cast<LRESULT>(buffer.size()) - 1) return std::wstring(buffer.data(), static_cast<size_t>(length));
-    buffer.resize(buffer.size() * 4);
-  }
-}
+std::wstring RowText(const winui::ListView& list, int item, int column) { return list.WideItemText(item, column); }
 
 bool HasCheckBoxes(const winui::ListView& list) {
   return (SendMessageW(list.Handle(), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
@@ -103,22 +83,6 @@ void SwallowKeys(winui::ListView& list) { HooksOf(list).swallowKeys = true; }
 
 void OnContextMenu(winui::ListView& list, std::function<void(POINT screen)> onMenu) {
   HooksOf(list).onMenu = std::move(onMenu);
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
 }
 
 }  // namespace bootwise

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "list_view.h"
+#include "wide_text.h"
 
 namespace bootwise {
 
@@ -24,7 +25,7 @@ void SwallowKeys(winui::ListView& list);
 // Runs `onMenu` with the screen point when the list asks for its context menu.
 void OnContextMenu(winui::ListView& list, std::function<void(POINT screen)> onMenu);
 
-std::string Narrow(const std::wstring& text);
-std::wstring Widen(const std::string& text);
+using winui::Narrow;
+using winui::Widen;
 
 }  // namespace bootwise

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "registry.h"
+#include "wide_text.h"
 
 winui::Icon FileIcon;
 bool FileIconFound = false;
@@ -79,8 +80,10 @@ void InvertWindowFrame(HWND window) {
   ReleaseDC(window, dc);
 }
 
-winui::Icon& GetFileIcon(const std::string& path) {
-  HICON icon = ExtractIconA(GetModuleHandleA(nullptr), path.c_str(), 0);
+winui::Icon& GetFileIcon(const std::string& path) { return GetFileIcon(winui::Widen(path)); }
+
+winui::Icon& GetFileIcon(const std::wstring& path) {
+  HICON icon = ExtractIconW(GetModuleHandleW(nullptr), path.c_str(), 0);
   FileIcon.Assign(icon);
   FileIconFound = winui::Icon::Usable(icon);
   return FileIcon;

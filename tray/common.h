@@ -42,3 +42,4 @@ void InvertWindowFrame(HWND window);
 
 // Loads the first icon of a file into FileIcon and returns FileIcon itself.
 winui::Icon& GetFileIcon(const std::string& path);
+winui::Icon& GetFileIcon(const std::wstring& path);

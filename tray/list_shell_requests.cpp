@@ -2,7 +2,12 @@
 
 #include <shellapi.h>
 
+#include "wide_text.h"
+
 std::function<void(const ShellRequest&)> ShellRequestSeam;
+
+ShellRequest::ShellRequest(ShellVerb verb, HWND owner, const std::string& file)
+    : ShellRequest(verb, owner, winui::Widen(file)) {}
 
 void RunShellRequest(const ShellRequest& request) {
   if (ShellRequestSeam) {
@@ -10,14 +15,14 @@ void RunShellRequest(const ShellRequest& request) {
     return;
   }
   if (request.verb == ShellVerb::Open) {
-    ShellExecuteA(request.owner, "open", request.file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(request.owner, L"open", request.file.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return;
   }
-  SHELLEXECUTEINFOA info{};
+  SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_INVOKEIDLIST;
   info.hwnd = request.owner;
-  info.lpVerb = "properties";
+  info.lpVerb = L"properties";
   info.lpFile = request.file.c_str();
-  ShellExecuteExA(&info);
+  ShellExecuteExW(&info);
 }

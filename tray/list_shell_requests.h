@@ -6,13 +6,18 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 enum class ShellVerb { Open, Properties };
 
 struct ShellRequest {
+  // A file or address in the code page's text, or one that may lie outside it.
+  ShellRequest(ShellVerb verb, HWND owner, const std::string& file);
+  ShellRequest(ShellVerb verb, HWND owner, std::wstring file) : verb(verb), owner(owner), file(std::move(file)) {}
+
   ShellVerb verb;
   HWND owner;
-  std::string file;
+  std::wstring file;
 };
 
 // Hands the request to the shell (or to ShellRequestSeam while one is set). The shell's answer is not

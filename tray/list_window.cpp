@@ -11,7 +11,6 @@
 #include "list_colours.h"
 #include "list_shell_requests.h"
 #include "pictures.h"
-#include "registry.h"
 #include "tray_window.h"
 
 namespace {
@@ -21,43 +20,10 @@ constexpr int kListTop = artwork::BannerHeight, kListHeight = 248;
 constexpr int kGroupTop = kListTop + kListHeight, kGroupHeight = 153;
 constexpr int kBarTop = kGroupTop + kGroupHeight;
 
-struct ListValue {
-  std::string name;
-  std::string record;
-};
-
 // The status word of a record: the text after its last ":" (nothing when it has none).
 std::string StatusOf(const std::string& record) {
   size_t colon = record.rfind(':');
   return colon == std::string::npos ? std::string() : record.substr(colon + 1);
-}
-
-// The list key of HKEY_LOCAL_MACHINE opened with full access, or false when it is missing or the user
-// may not open it so.
-bool OpenListKey(winui::Registry& registry) {
-  registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  return registry.OpenKey(ListKeyPathFromRoot, false);
-}
-
-// Every value of the list key, sorted by name. A value that holds no text (which the hook library never
-// writes) still gets a row with an empty record, so the user can forget it.
-std::vector<ListValue> ReadListValues() {
-  std::vector<ListValue> values;
-  winui::Registry registry(KEY_ALL_ACCESS);
-  if (!OpenListKey(registry)) return values;
-  for (const std::string& name : registry.ValueNames()) {
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    std::string record;
-    if (registry.ReadValue(name, type, data) && (type == REG_SZ || type == REG_EXPAND_SZ)) {
-      auto text = reinterpret_cast<const char*>(data.data());
-      record.assign(text, std::find(text, text + data.size(), '\0'));
-    }
-    values.push_back({name, record});
-  }
-  std::sort(values.begin(), values.end(),
-            [](const ListValue& a, const ListValue& b) { return lstrcmpA(a.name.c_str(), b.name.c_str()) < 0; });
-  return values;
 }
 
 // A copy of a shared system icon, so that the holder may free it.
@@ -157,16 +123,16 @@ void TfrmList::OnActive() { HookerList.SetFocus(); }
 
 void TfrmList::LoadList() {
   HookerList.Clear();
-  records_.clear();
+  rows_.clear();
   // Keep the two pictures of the column headers; the programs' icons follow them.
   ImageList1.Clear();
   artwork::AddListPictures(ImageList1);
-  for (const ListValue& value : ReadListValues()) {
+  for (ListValue& value : ProgramListKey().Values()) {
     GetFileIcon(value.name);
     int image = FileIconFound ? artwork::AddRowPicture(ImageList1, FileIcon.Handle()) : -1;
     int row = HookerList.AddItem(value.name, image < 0 ? 0 : image);
     HookerList.SetSubItem(row, 1, StatusOf(value.record));
-    records_.push_back(value.record);
+    rows_.push_back(std::move(value));
   }
   if (HookerList.Count() > 0) {
     HookerList.Select(0);
@@ -206,9 +172,9 @@ void TfrmList::HookerListSelectItem() {
     return;
   }
   cmdAction.SetEnabled(true);
-  MemoPath.SetText(HookerList.ItemText(row, 0));
+  MemoPath.SetWideText(HookerList.WideItemText(row, 0));
   ApplyStatusRule(HookerList.ItemText(row, 1) == "DISABLE");
-  GetFileIcon(MemoPath.Text());
+  GetFileIcon(MemoPath.WideText());
   if (FileIconFound) {
     ImageICON.SetIcon(FileIcon);
   } else {
@@ -219,22 +185,22 @@ void TfrmList::HookerListSelectItem() {
 
 void TfrmList::ShowDetails() {
   int row = HookerList.Selected();
-  if (row < 0 || static_cast<size_t>(row) >= records_.size()) return;
-  FillDetailsPane(rtfInf, records_[static_cast<size_t>(row)], HookerList.ItemText(row, 1));
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
+  FillDetailsPane(rtfInf, RecordOf(row), HookerList.ItemText(row, 1));
 }
 
 void TfrmList::SetStatus(const std::string& status) {
   int row = HookerList.Selected();
-  if (row < 0 || static_cast<size_t>(row) >= records_.size()) return;
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
   {
-    winui::Registry registry(KEY_ALL_ACCESS);
-    const std::string& record = records_[static_cast<size_t>(row)];
+    ProgramListKey listKey;
+    const std::string& record = RecordOf(row);
     size_t colon = record.rfind(':');
-    if (OpenListKey(registry) && colon != std::string::npos) {
-      const std::string name = HookerList.ItemText(row, 0);
+    if (listKey.Opened() && colon != std::string::npos) {
+      const std::wstring& name = NameOf(row);
       // Stored at its own length; a value removed meanwhile is created again.
-      registry.WriteString(name, record.substr(0, colon + 1) + status);
-      const std::string stored = StatusOf(registry.ReadString(name));
+      listKey.WriteRecord(name, record.substr(0, colon + 1) + status);
+      const std::string stored = StatusOf(listKey.ReadRecord(name));
       HookerList.SetSubItem(row, 1, stored);
       ApplyStatusRule(stored != "ENABLE");
     }
@@ -257,11 +223,11 @@ void TfrmList::mnuDisableClick() { SetStatus("DISABLE"); }
 
 void TfrmList::mnuForgetClick() {
   int row = HookerList.Selected();
-  if (row < 0) return;
+  if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return;
   {
-    winui::Registry registry(KEY_ALL_ACCESS);
-    if (!OpenListKey(registry)) return;
-    registry.DeleteValue(HookerList.ItemText(row, 0));
+    ProgramListKey listKey;
+    if (!listKey.Opened()) return;
+    listKey.Forget(NameOf(row));
   }
   LoadList();
   // The row that took the forgotten one's place, or the last row; also when other programs removed
@@ -270,7 +236,7 @@ void TfrmList::mnuForgetClick() {
   if (count > 0) HookerList.Select(std::min(row, count - 1));
 }
 
-void TfrmList::mnuDetailInfClick() { RunShellRequest({ShellVerb::Properties, Handle(), MemoPath.Text()}); }
+void TfrmList::mnuDetailInfClick() { RunShellRequest({ShellVerb::Properties, Handle(), MemoPath.WideText()}); }
 
 void TfrmList::Refresh1Click() { LoadList(); }
 

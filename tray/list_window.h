@@ -13,11 +13,10 @@
 #include "list_controls.h"
 #include "path_memo.h"
 #include "menu.h"
+#include "program_list_key.h"
 #include "rich_edit.h"
 #include "rollover_image.h"
 
-// The list key under HKEY_LOCAL_MACHINE; the leading backslash makes it a path from the root.
-inline constexpr char ListKeyPathFromRoot[] = "\\SOFTWARE\\Orvanne\\Varrow";
 inline constexpr char RestartMessage[] =
     "If you ENABLE/DISABLE SetWindowsHook(Ex)(A/W). You must be restart that application to apply the effect.";
 
@@ -55,8 +54,10 @@ class TfrmList : public winui::Form {
   // (the tray icon still answers while the box is open).
   bool Busy() const { return busy_; }
 
+  // The program key of a row, as the registry names its value (the list shows the same text).
+  const std::wstring& NameOf(int row) const { return rows_.at(static_cast<size_t>(row)).name; }
   // The record of a row as it was loaded (a status change does not update it).
-  const std::string& RecordOf(int row) const { return records_.at(static_cast<size_t>(row)); }
+  const std::string& RecordOf(int row) const { return rows_.at(static_cast<size_t>(row)).record; }
 
   // 0 an eye, 1 information, then the programs' icons
   winui::ImageList ImageList1{artwork::RowPictureWidth, artwork::RowPictureHeight};
@@ -89,6 +90,6 @@ class TfrmList : public winui::Form {
   void ShowEmptyList();
   void ShowModulePicture();
 
-  std::vector<std::string> records_;  // by row
+  std::vector<ListValue> rows_;  // the values as loaded, by row
   bool busy_ = false;
 };

@@ -1,7 +1,8 @@
 #include "path_memo.h"
 
 PathMemo::PathMemo(const winui::Window& parent, int left, int top, int width, int height, HFONT font, DWORD style)
-    : Control(parent, "EDIT", "", ES_MULTILINE | ES_READONLY | style, 0, left, top, width, height), font_(font) {
+    : Control(parent, "EDIT", "", ES_MULTILINE | ES_READONLY | style, 0, left, top, width, height, true),
+      font_(font) {
   if (font_) SetFont(font_);
 }
 

@@ -1,5 +1,6 @@
 // A program's path as the list window and the question dialog show it: a read-only, borderless,
-// multi-line text on its parent's background, in a bold font of its own whose colour can change.
+// multi-line text on its parent's background, in a bold font of its own whose colour can change. It
+// keeps the path's characters outside the code page (WideText, SetWideText).
 #pragma once
 #include <windows.h>
 

@@ -4,6 +4,7 @@
 #include "error.h"
 #include "form.h"
 #include "guard.h"
+#include "wide_text.h"
 
 namespace winui {
 namespace {
@@ -11,9 +12,15 @@ constexpr char kControlProperty[] = "WinuiControl";
 }
 
 Control::Control(const Window& parent, const char* windowClass, const std::string& text, DWORD style,
-                 DWORD exStyle, int left, int top, int width, int height) {
-  handle_ = CreateWindowExA(exStyle, windowClass, text.c_str(), WS_CHILD | WS_VISIBLE | style, left, top, width,
-                            height, parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+                 DWORD exStyle, int left, int top, int width, int height, bool unicode) {
+  const DWORD fullStyle = WS_CHILD | WS_VISIBLE | style;
+  if (unicode) {
+    handle_ = CreateWindowExW(exStyle, Widen(windowClass).c_str(), Widen(text).c_str(), fullStyle, left, top, width,
+                              height, parent.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+  } else {
+    handle_ = CreateWindowExA(exStyle, windowClass, text.c_str(), fullStyle, left, top, width, height,
+                              parent.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
   if (!handle_) throw Error(std::string("Cannot create a control of class ") + windowClass + ".");
   SetPropA(handle_, kControlProperty, this);
   SetFont(App().Font());

@@ -13,8 +13,9 @@ namespace winui {
 
 class Control : public Window {
  public:
+  // unicode: the window is created through the wide calls, so that it keeps text outside the code page.
   Control(const Window& parent, const char* windowClass, const std::string& text, DWORD style, DWORD exStyle,
-          int left, int top, int width, int height);
+          int left, int top, int width, int height, bool unicode = false);
   ~Control() override;
 
   static Control* FromHandle(HWND hwnd);

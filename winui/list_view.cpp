@@ -112,6 +112,36 @@ std::string ListView::ItemText(int item, int column) const {
   }
 }
 
+int ListView::AddItem(const std::wstring& caption, int imageIndex, LPARAM data) {
+  LVITEMW item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+  item.iItem = Count();
+  item.pszText = const_cast<wchar_t*>(caption.c_str());
+  item.iImage = imageIndex;
+  item.lParam = data;
+  return static_cast<int>(SendMessageW(handle_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+void ListView::SetSubItem(int item, int column, const std::wstring& text) {
+  LVITEMW entry{};
+  entry.iSubItem = column;
+  entry.pszText = const_cast<wchar_t*>(text.c_str());
+  SendMessageW(handle_, LVM_SETITEMTEXTW, item, reinterpret_cast<LPARAM>(&entry));
+}
+
+std::wstring ListView::WideItemText(int item, int column) const {
+  std::vector<wchar_t> buffer(1024);
+  for (;;) {
+    LVITEMW entry{};
+    entry.iSubItem = column;
+    entry.pszText = buffer.data();
+    entry.cchTextMax = static_cast<int>(buffer.size());
+    LRESULT length = SendMessageW(handle_, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&entry));
+    if (length < static_cast<LRESULT>(buffer.size()) - 1) return std::wstring(buffer.data(), static_cast<size_t>(length));
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
 LPARAM ListView::ItemData(int item) const { return GetItem(handle_, item, LVIF_PARAM).lParam; }
 
 void ListView::SetItemData(int item, LPARAM data) {

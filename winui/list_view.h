@@ -29,6 +29,10 @@ class ListView : public Control {
   int AddItem(const std::string& caption, int imageIndex = -1, LPARAM data = 0);
   void SetSubItem(int item, int column, const std::string& text);
   std::string ItemText(int item, int column = 0) const;
+  // The same for texts outside the code page.
+  int AddItem(const std::wstring& caption, int imageIndex = -1, LPARAM data = 0);
+  void SetSubItem(int item, int column, const std::wstring& text);
+  std::wstring WideItemText(int item, int column = 0) const;
   int Count() const { return static_cast<int>(SendMessageA(handle_, LVM_GETITEMCOUNT, 0, 0)); }
   void DeleteItem(int item) { SendMessageA(handle_, LVM_DELETEITEM, item, 0); }
   void Clear() { SendMessageA(handle_, LVM_DELETEALLITEMS, 0, 0); }

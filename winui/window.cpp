@@ -59,6 +59,15 @@ std::string Window::Text() const {
 
 void Window::SetText(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
 
+std::wstring Window::WideText() const {
+  int length = GetWindowTextLengthW(handle_);
+  std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+  int got = GetWindowTextW(handle_, buffer.data(), length + 1);
+  return std::wstring(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+void Window::SetWideText(const std::wstring& text) { SetWindowTextW(handle_, text.c_str()); }
+
 void Window::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE); }
 
 }  // namespace winui

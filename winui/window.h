@@ -30,6 +30,10 @@ class Window {
 
   std::string Text() const;
   void SetText(const std::string& text);
+  // The text as the system holds it, characters outside the code page included (a window created
+  // through the 8-bit calls may keep only the code page's copy).
+  std::wstring WideText() const;
+  void SetWideText(const std::wstring& text);
   bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
   void SetVisible(bool visible);
   bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }

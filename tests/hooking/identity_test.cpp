@@ -1,6 +1,8 @@
 // Who called, which process a handle names, and the per-thread guard.
 #include <atomic>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <thread>
 
 #include "live_fixture.h"
@@ -104,19 +106,19 @@ HANDLE WINAPI CountOpen(DWORD access, BOOL inherit, DWORD id) {
 TEST_F(LiveHooks, ProcessExeNameFromTheProcessListWithoutOpeningTheProcess) {
   Child child;
   ASSERT_TRUE(hooking::HookExportedRoutine("kernel32.dll", "OpenProcess", reinterpret_cast<void*>(&CountOpen), &g_openSlot));
-  char name[MAX_PATH];
-  hooking::ProcessExeName(child.info.dwProcessId, name, sizeof name);
-  EXPECT_STRCASEEQ(name, "hooking_test_child.exe");
-  hooking::ProcessExeName(GetCurrentProcessId(), name, sizeof name);
-  EXPECT_STRCASEEQ(name, "hooking_live_test.exe");
-  hooking::ProcessExeName(0x7ffffffc, name, sizeof name);
-  EXPECT_STREQ(name, "?");
-  char small[8];
-  hooking::ProcessExeName(child.info.dwProcessId, small, sizeof small);
-  EXPECT_STRCASEEQ(small, "hooking");  // cut to fit, always terminated
-  char untouched = 'x';
+  wchar_t name[MAX_PATH];
+  hooking::ProcessExeName(child.info.dwProcessId, name, MAX_PATH);
+  EXPECT_EQ(_wcsicmp(name, L"hooking_test_child.exe"), 0);
+  hooking::ProcessExeName(GetCurrentProcessId(), name, MAX_PATH);
+  EXPECT_EQ(_wcsicmp(name, L"hooking_live_test.exe"), 0);
+  hooking::ProcessExeName(0x7ffffffc, name, MAX_PATH);
+  EXPECT_EQ(std::wstring(name), L"?");
+  wchar_t small[8];
+  hooking::ProcessExeName(child.info.dwProcessId, small, 8);
+  EXPECT_EQ(_wcsicmp(small, L"hooking"), 0);  // cut to fit, always terminated
+  wchar_t untouched = L'x';
   hooking::ProcessExeName(child.info.dwProcessId, &untouched, 0);
-  EXPECT_EQ(untouched, 'x');
+  EXPECT_EQ(untouched, L'x');
   hooking::ProcessIdOfHandle(child.info.hProcess);
   EXPECT_EQ(g_opens.load(), 0);
 }

@@ -23,23 +23,24 @@ std::string Lower(std::string text) {
 
 namespace {
 
-void DeleteFolder(const std::string& folder) {
-  WIN32_FIND_DATAA entry;
-  const HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+// Wide calls: fixtures hold names outside the code page.
+void DeleteFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
   if (find != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolder(folder + name + "\\");
-      else DeleteFileA((folder + name).c_str());
-    } while (FindNextFileA(find, &entry));
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) DeleteFolder(folder + name + L"\\");
+      else DeleteFileW((folder + name).c_str());
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
   }
-  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
-PROCESS_INFORMATION Start(const std::string& exePath, HANDLE input, HANDLE output) {
-  STARTUPINFOA startup{};
+PROCESS_INFORMATION Start(const std::wstring& exePath, HANDLE input, HANDLE output) {
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   BOOL inherit = FALSE;
   if (input) {
@@ -50,12 +51,17 @@ PROCESS_INFORMATION Start(const std::string& exePath, HANDLE input, HANDLE outpu
     inherit = TRUE;
   }
   PROCESS_INFORMATION process{};
-  std::string commandLine = "\"" + exePath + "\"";
-  if (!CreateProcessA(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup,
+  std::wstring commandLine = L"\"" + exePath + L"\"";
+  if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup,
                       &process)) {
     // Ends the test here (GoogleTest reports the text): without its process every later check would
     // fail for this one reason and bury it.
-    throw std::runtime_error("CreateProcessA " + exePath + " failed with error " + std::to_string(GetLastError()));
+    const DWORD error = GetLastError();
+    char narrowPath[2 * MAX_PATH];
+    if (WideCharToMultiByte(CP_ACP, 0, exePath.c_str(), -1, narrowPath, sizeof narrowPath, nullptr, nullptr) <= 0) {
+      narrowPath[0] = '\0';
+    }
+    throw std::runtime_error("CreateProcessW " + std::string(narrowPath) + " failed with error " + std::to_string(error));
   }
   return process;
 }
@@ -66,7 +72,7 @@ std::string FixtureFolder(const std::string& name) {
   const std::string root = BinFolder() + "guardlet_fixtures\\";
   CreateDirectoryA(root.c_str(), nullptr);
   const std::string folder = root + name + "\\";
-  DeleteFolder(folder);
+  DeleteFolder(Widen(folder));
   CreateDirectoryA(folder.c_str(), nullptr);
   return folder;
 }
@@ -84,6 +90,57 @@ std::string HostCopy(const std::string& folder, const std::string& hostName) {
   return folder + hostName;
 }
 
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
+std::wstring WideHostCopy(const std::string& folder, const std::wstring& hostName) {
+  const std::string path = HostCopy(folder, "guardlet_host.exe");
+  const std::wstring widePath = Widen(folder) + hostName;
+  EXPECT_TRUE(MoveFileExW(Widen(path).c_str(), widePath.c_str(), MOVEFILE_REPLACE_EXISTING))
+      << "error " << GetLastError();
+  return widePath;
+}
+
+std::wstring WideKey(std::wstring path) {
+  for (wchar_t& c : path) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return path;
+}
+
+std::optional<std::wstring> ReadWideText(const char* keyPath, const std::wstring& name) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(keyPath).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::optional<std::wstring> result;
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size) ==
+        ERROR_SUCCESS) {
+      result = text.c_str();
+    }
+  }
+  RegCloseKey(key);
+  return result;
+}
+
+void WriteWideText(const char* keyPath, const std::wstring& name, const std::string& text) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, Widen(keyPath).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const std::wstring data = Widen(text);
+  RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                 (data.size() + 1) * sizeof(wchar_t));
+  RegCloseKey(key);
+}
+
 std::optional<std::string> ReadText(const char* keyPath, const std::string& name) {
   auto bytes = ReadBytes(keyPath, name);
   if (!bytes) return std::nullopt;
@@ -98,7 +155,9 @@ void WriteText(const char* keyPath, const std::string& name, const std::string& 
   RegCloseKey(key);
 }
 
-Host::Host(const std::string& exePath) : path_(exePath) {
+Host::Host(const std::string& exePath) : Host(Widen(exePath)) {}
+
+Host::Host(const std::wstring& exePath) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE hostInput = nullptr, hostOutput = nullptr;
   CreatePipe(&hostInput, &toHost_, &inheritable, 0);
@@ -108,7 +167,7 @@ Host::Host(const std::string& exePath) : path_(exePath) {
   process_ = Start(exePath, hostInput, hostOutput);
   CloseHandle(hostInput);
   CloseHandle(hostOutput);
-  EXPECT_EQ(Do("load"), "ok") << exePath;
+  EXPECT_EQ(Do("load"), "ok");
 }
 
 Host::~Host() {
@@ -156,7 +215,9 @@ DWORD Host::WaitForExit(DWORD milliseconds) {
   return code;
 }
 
-Sleeper::Sleeper(const std::string& exePath) : process_(Start(exePath, nullptr, nullptr)) {}
+Sleeper::Sleeper(const std::string& exePath) : process_(Start(Widen(exePath), nullptr, nullptr)) {}
+
+Sleeper::Sleeper(const std::wstring& exePath) : process_(Start(exePath, nullptr, nullptr)) {}
 
 Sleeper::~Sleeper() {
   TerminateProcess(process_.hProcess, 0);

@@ -23,16 +23,26 @@ void CopyFromBin(const std::string& fileName, const std::string& folder, const s
 // A folder holding Guardlet.dll, guardlet_caller.dll and the host under `hostName`; returns the host's path.
 std::string HostCopy(const std::string& folder, const std::string& hostName);
 
+// Paths outside the code page: the 8-bit form of a text, and a host copy under a name of any letters.
+std::wstring Widen(const std::string& text);
+std::wstring WideHostCopy(const std::string& folder, const std::wstring& hostName);
+// The list key's name of a program: its path with A to Z lower-cased.
+std::wstring WideKey(std::wstring path);
+
 using orvanne_registry::ClearOrvanne;
 using orvanne_registry::DeleteValue;
 using orvanne_registry::ReadBytes;
 std::optional<std::string> ReadText(const char* keyPath, const std::string& name);  // up to the first NUL
 void WriteText(const char* keyPath, const std::string& name, const std::string& text);
+// The same through the wide calls, for names outside the code page.
+std::optional<std::wstring> ReadWideText(const char* keyPath, const std::wstring& name);
+void WriteWideText(const char* keyPath, const std::wstring& name, const std::string& text);
 
 // A running guardlet_host.exe that has loaded the library, driven one command line at a time.
 class Host {
  public:
   explicit Host(const std::string& exePath = BinFolder() + "guardlet_host.exe");
+  explicit Host(const std::wstring& exePath);
   ~Host();
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -41,11 +51,9 @@ class Host {
   std::string Do(const std::string& command);
   // Closes the host's input; the exit code, or STILL_ACTIVE when it did not end within the wait.
   DWORD WaitForExit(DWORD milliseconds);
-  const std::string& path() const { return path_; }
   DWORD pid() const { return process_.dwProcessId; }
 
  private:
-  std::string path_;
   PROCESS_INFORMATION process_{};
   HANDLE toHost_ = nullptr;
   HANDLE fromHost_ = nullptr;
@@ -56,6 +64,7 @@ class Host {
 class Sleeper {
  public:
   explicit Sleeper(const std::string& exePath);
+  explicit Sleeper(const std::wstring& exePath);
   ~Sleeper();
   Sleeper(const Sleeper&) = delete;
   Sleeper& operator=(const Sleeper&) = delete;

@@ -15,6 +15,7 @@
 #include "list_artwork.h"
 #include "list_test_fixture.h"
 #include "tray_window.h"
+#include "wide_text.h"
 #include "winui.h"
 
 using namespace list_test;
@@ -167,11 +168,11 @@ TEST_F(AboutBoxTest, LinksMailAndUpdaterGoToTheShell) {
   const std::string pages[] = {HomePageAddress, SupportPageAddress, FaqPageAddress, HomePageAddress};
   ASSERT_EQ(shell.requests.size(), 5u);
   for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(shell.requests[i].file, pages[i]);
+    EXPECT_EQ(winui::Narrow(shell.requests[i].file), pages[i]);
     EXPECT_EQ(shell.requests[i].owner, winui::App().Handle());
   }
   EXPECT_EQ(box.emailValue.Text(), SupportMailAddress);
-  EXPECT_EQ(shell.requests[4].file,
+  EXPECT_EQ(winui::Narrow(shell.requests[4].file),
             std::string("mailto:") + SupportMailAddress + "?subject=Support Question - Sentrel");
   EXPECT_EQ(shell.requests[4].owner, box.Handle());
   EXPECT_EQ(shell.requests[4].verb, ShellVerb::Open);
@@ -190,7 +191,7 @@ TEST_F(AboutBoxTest, LinksMailAndUpdaterGoToTheShell) {
     FileInPlace present(updater, "MZ");
     SendMessageA(box.UpdateRollover.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     ASSERT_EQ(shell.requests.size(), 1u);
-    EXPECT_EQ(shell.requests[0].file, updater);
+    EXPECT_EQ(winui::Narrow(shell.requests[0].file), updater);
     EXPECT_EQ(shell.requests[0].owner, box.Handle());
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,33 @@ inline void SeedRecord(const std::string& name, const std::string& record) {
   std::vector<BYTE> data(101, 0);
   std::copy(record.begin(), record.end(), data.begin());
   SeedValue(name, REG_SZ, data);
+}
+
+// The same under a name outside the code page, through the wide calls: 101 characters of data.
+inline void SeedWideRecord(const std::wstring& name, const std::string& record) {
+  std::wstring data(101, L'\0');
+  std::copy(record.begin(), record.end(), data.begin());
+  HKEY key = nullptr;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, ListKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                 static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+// Every character of a value's data through the wide calls, NULs included; none when it is missing.
+inline std::optional<std::wstring> ReadWideStored(const std::wstring& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ListKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+  std::optional<std::wstring> result;
+  DWORD size = 0;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    std::wstring data(size / sizeof(wchar_t), L'\0');
+    if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) ==
+        ERROR_SUCCESS)
+      result = data;
+  }
+  RegCloseKey(key);
+  return result;
 }
 
 inline void DeleteValue(const std::string& name) { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, ListKey, name.c_str()); }

@@ -1,6 +1,6 @@
-// The list window with three records and the about box, on Wine's virtual desktop, saved to
-// screenshots/gui_list_window.png and screenshots/gui_about_box.png for a look by eye, and held to the
-// layout check.
+// The list window with three records, with a name outside the code page, and the about box, on Wine's
+// virtual desktop, saved to screenshots/gui_list_window.png, gui_list_window_wide.png and
+// gui_about_box.png for a look by eye, and held to the layout check.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,6 +42,25 @@ TEST_F(ListScreenshotTest, ListWindowWithThreeRecords) {
     EXPECT_TRUE(png_file::CaptureWindow(form.Handle(), "..\\screenshots\\gui_list_window.png"));
     const auto problems = layout_check::Problems(form.Handle());
     EXPECT_TRUE(problems.empty()) << layout_check::Joined(problems);
+    frmTray = nullptr;
+  }
+  DeleteListKey();
+}
+
+// A program whose path lies outside the code page, selected: the list and the path show its letters.
+TEST_F(ListScreenshotTest, ListWindowWithANameOutsideTheCodePage) {
+  DeleteListKey();
+  SeedRecord("c:\\tools\\keyspy\\hook.dll", "A:HH:2026/12/13-22.17.30:ENABLE");
+  SeedWideRecord(L"c:\\\x03b5\x03c1\x03b3\x03b1\x03bb\x03b5\x03af\x03b1\\\x03ba\x03bb\x03b5\x03b9\x03b4\x03af.exe",
+                 "W:LL:2026/12/14-10.02.55:DISABLE");
+  {
+    TfrmTray tray;
+    frmTray = &tray;
+    TfrmList form;
+    form.HookerList.Select(1);
+    form.Show();
+    Pump(800);
+    EXPECT_TRUE(png_file::CaptureWindow(form.Handle(), "..\\screenshots\\gui_list_window_wide.png"));
     frmTray = nullptr;
   }
   DeleteListKey();

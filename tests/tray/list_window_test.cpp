@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "list_colours.h"
 #include "list_test_fixture.h"
 #include "tray_window.h"
+#include "wide_text.h"
 #include "winui.h"
 
 using namespace list_test;
@@ -299,6 +301,73 @@ TEST_F(ListWindowTest, ForgetDeletesTheValueAndSelectsTheRowThatTookItsPlace) {
   }
 }
 
+// What the list and the path show, as the controls hold it (not their code-page copies).
+std::wstring WideRowText(const TfrmList& form, int row) {
+  wchar_t text[MAX_PATH] = {};
+  LVITEMW item{};
+  item.pszText = text;
+  item.cchTextMax = MAX_PATH;
+  SendMessageW(form.HookerList.Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+std::wstring WideWindowText(HWND window) {
+  wchar_t text[MAX_PATH] = {};
+  GetWindowTextW(window, text, MAX_PATH);
+  return text;
+}
+
+TEST_F(ListWindowTest, ProgramsOutsideTheCodePageAreShownChangedAndForgottenByTheirOwnNames) {
+  // Through the code page both read "c:\tools\spy?.exe".
+  const std::wstring greek = L"c:\\tools\\spy\x03BB.exe", chinese = L"c:\\tools\\spy\x9375.exe";
+  SeedWideRecord(greek, kDeniedHH);
+  SeedWideRecord(chinese, kAllowedLL);
+  SeedRecord("c:\\tools\\plain.exe", kAllowedGK);
+  TfrmList form;
+  ASSERT_EQ(form.HookerList.Count(), 3);
+  int greekRow = -1, chineseRow = -1;
+  for (int row = 0; row < 3; ++row) {
+    if (WideRowText(form, row) == greek) greekRow = row;
+    if (WideRowText(form, row) == chinese) chineseRow = row;
+  }
+  ASSERT_GE(greekRow, 0) << "the list shows the real name";
+  ASSERT_GE(chineseRow, 0);
+  EXPECT_EQ(form.RecordOf(greekRow), kDeniedHH);
+  EXPECT_EQ(form.HookerList.ItemText(greekRow, 1), "DISABLE");
+  EXPECT_EQ(form.RecordOf(chineseRow), kAllowedLL);
+
+  form.HookerList.Select(chineseRow);
+  EXPECT_EQ(WideWindowText(form.MemoPath.Handle()), chinese);
+  EXPECT_EQ(form.MemoPath.FontColor(), static_cast<COLORREF>(ColourRed));
+  {
+    ShellRecorder shell;
+    form.mnuDetailInfClick();
+    ASSERT_EQ(shell.requests.size(), 1u);
+    EXPECT_EQ(shell.requests[0].file, chinese);
+  }
+
+  // Denying one rewrites its own value only.
+  {
+    MessageBoxAnswerer answerer;
+    form.SetStatus("DISABLE");
+    EXPECT_EQ(answerer.Count(), 1);
+  }
+  const std::string denied = "A:LL:2007/03/05-09.07.02:DISABLE";
+  EXPECT_EQ(ReadWideStored(chinese), std::wstring(denied.begin(), denied.end()) + L'\0');
+  EXPECT_EQ(form.HookerList.ItemText(chineseRow, 1), "DISABLE");
+  std::wstring greekData(101, L'\0');
+  std::copy(kDeniedHH, kDeniedHH + strlen(kDeniedHH), greekData.begin());
+  EXPECT_EQ(ReadWideStored(greek), greekData);
+
+  // Forget deletes the selected program's value, not its look-alike's.
+  form.HookerList.Select(greekRow);
+  form.mnuForgetClick();
+  EXPECT_FALSE(ReadWideStored(greek));
+  EXPECT_TRUE(ReadWideStored(chinese));
+  ASSERT_EQ(form.HookerList.Count(), 2);
+  EXPECT_TRUE(WideRowText(form, 0) == chinese || WideRowText(form, 1) == chinese);
+}
+
 TEST_F(ListWindowTest, ActionMenuStatesGateTheKeysAndF5Reloads) {
   SeedRecord("c:\\b\\denied.exe", kDeniedHH);
   SeedRecord("c:\\c\\allowed.exe", kAllowedLL);
@@ -332,7 +401,7 @@ TEST_F(ListWindowTest, ActionMenuStatesGateTheKeysAndF5Reloads) {
   SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
   ASSERT_EQ(shell.requests.size(), 1u);
   EXPECT_EQ(shell.requests[0].verb, ShellVerb::Properties);
-  EXPECT_EQ(shell.requests[0].file, "c:\\b\\denied.exe");
+  EXPECT_EQ(winui::Narrow(shell.requests[0].file), "c:\\b\\denied.exe");
   EXPECT_EQ(shell.requests[0].owner, form.Handle());
 
   // F5 shows what the hook library recorded since, and selects the first row again.
@@ -404,7 +473,7 @@ TEST_F(ListWindowTest, EnterReachesTheListThroughTheDialogKeys) {
   PostMessageA(form.HookerList.Handle(), WM_KEYDOWN, VK_RETURN, 0);
   Pump(200);
   ASSERT_EQ(shell.requests.size(), 1u) << "the dialog's Enter handling must leave Enter to the list";
-  EXPECT_EQ(shell.requests[0].file, "c:\\b\\denied.exe");
+  EXPECT_EQ(winui::Narrow(shell.requests[0].file), "c:\\b\\denied.exe");
 }
 
 TEST_F(ListWindowTest, LinkPicturesOpenTheirPagesWithTheApplicationWindowAsOwner) {
@@ -416,7 +485,7 @@ TEST_F(ListWindowTest, LinkPicturesOpenTheirPagesWithTheApplicationWindowAsOwner
   const char* expected[] = {FaqPageAddress, SupportPageAddress, HomePageAddress};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(shell.requests[i].verb, ShellVerb::Open);
-    EXPECT_EQ(shell.requests[i].file, expected[i]);
+    EXPECT_EQ(winui::Narrow(shell.requests[i].file), expected[i]);
     EXPECT_EQ(shell.requests[i].owner, winui::App().Handle());
   }
   EXPECT_NE(std::string(SupportPageAddress).find("support.php?prod=Sentrel"), std::string::npos);
