@@ -1,6 +1,6 @@
 // A library that does nothing but load: what the loading tests put into every process. It refuses to
 // load into inject_refuser.exe, the stand-in for a process that will not take the library. Built with
-// SLOW_START it takes 1.5 s to load into inject_sleeper.exe, the stand-in for a process that answers late.
+// SLOW_START it takes 3 s to load into inject_sleeper.exe, the stand-in for a process that answers late.
 #include <windows.h>
 
 #include <cwchar>
@@ -12,7 +12,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   const wchar_t* slash = wcsrchr(program, L'\\');
   const wchar_t* name = slash ? slash + 1 : program;
 #ifdef SLOW_START
-  if (_wcsicmp(name, L"inject_sleeper.exe") == 0) Sleep(1500);
+  if (_wcsicmp(name, L"inject_sleeper.exe") == 0) Sleep(3000);
 #endif
   return _wcsicmp(name, L"inject_refuser.exe") != 0;
 }
