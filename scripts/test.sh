@@ -59,7 +59,7 @@ measure_disk
 
 # One CTest run per build; window tests leave their screenshots in build/<arch>/screenshots, kept with
 # the build as artifacts.
-passed=0 failed=0 status=0
+passed=0 failed=0 skipped=0 status=0
 for arch in "${archs[@]}"; do
   echo "== $arch tests"
   log=$root/build/$arch/ctest.log
@@ -72,9 +72,12 @@ for arch in "${archs[@]}"; do
     continue
   fi
   read -r arch_failed arch_total < <(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1 \2/' <<<"$summary")
-  passed=$((passed + arch_total - arch_failed))
+  # CTest counts a skipped test (one that cannot run on this machine, saying why) among the passed.
+  arch_skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
+  passed=$((passed + arch_total - arch_failed - arch_skipped))
   failed=$((failed + arch_failed))
-  echo "$arch: $((arch_total - arch_failed)) passed, $arch_failed failed"
+  skipped=$((skipped + arch_skipped))
+  echo "$arch: $((arch_total - arch_failed - arch_skipped)) passed, $arch_failed failed, $arch_skipped skipped"
 done
 measure_disk
 
@@ -83,5 +86,5 @@ echo
 elapsed=$(($(date +%s) - started))
 printf 'Time: %dm%02ds for the whole run (deps, both builds, prefixes, tests). Disk: %s MB at peak in build/ (both trees and their prefixes).\n' \
   $((elapsed / 60)) $((elapsed % 60)) "$(cat "$peak_file")"
-echo "Tests: $passed passed, $failed failed"
+echo "Tests: $passed passed, $failed failed, $skipped skipped"
 exit $status
