@@ -59,7 +59,7 @@ void Server::Close() {
   }
 }
 
-bool OpenIpcQueue(const char* name, IpcCallback callback) {
+bool OpenIpcQueue(const char* name, IpcCallback callback, DWORD senderStepTimeoutMs) {
   std::wstring pipePath = PipePathOfQueue(name);
   if (pipePath.empty() || callback == nullptr) return false;
   bool opened = false;
@@ -68,7 +68,7 @@ bool OpenIpcQueue(const char* name, IpcCallback callback) {
     auto [entry, isNew] = Served().try_emplace(KeyOf(pipePath));
     if (isNew) {
       try {
-        entry->second = std::make_shared<Server>(name, pipePath, callback);
+        entry->second = std::make_shared<Server>(name, pipePath, callback, senderStepTimeoutMs);
         opened = entry->second->Start();
       } catch (...) {
       }

@@ -16,10 +16,6 @@
 
 namespace ipcqueue {
 
-// A sender must send its whole message within this time of connecting, and take its answer and leave
-// within this time of its writing.
-inline constexpr DWORD SenderStepTimeoutMs = 5000;
-
 // One pipe instance, from listening to its end. The I/O thread owns it, except while it waits for or
 // runs in a worker; at most one overlapped operation is in flight on it at any time.
 struct Connection {
@@ -44,8 +40,8 @@ struct Connection {
 
 class Server : public std::enable_shared_from_this<Server> {
  public:
-  Server(std::string name, std::wstring pipePath, IpcCallback callback)
-      : name_(std::move(name)), pipePath_(std::move(pipePath)), callback_(callback) {}
+  Server(std::string name, std::wstring pipePath, IpcCallback callback, DWORD stepTimeoutMs)
+      : name_(std::move(name)), pipePath_(std::move(pipePath)), callback_(callback), stepTimeoutMs_(stepTimeoutMs) {}
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -87,6 +83,7 @@ class Server : public std::enable_shared_from_this<Server> {
   const std::string name_;
   const std::wstring pipePath_;
   const IpcCallback callback_;
+  const DWORD stepTimeoutMs_;  // each step a sender is given
   HANDLE port_ = nullptr;
   HANDLE acceptingStopped_ = nullptr;  // set once no instance listens any more
   HANDLE ioThread_ = nullptr;

@@ -236,7 +236,7 @@ void Server::Leave(Connection* connection) {
 
 void Server::SetDeadline(Connection* connection) {
   ClearDeadline(connection);
-  connection->deadline = deadlines_.emplace(GetTickCount64() + SenderStepTimeoutMs, connection);
+  connection->deadline = deadlines_.emplace(GetTickCount64() + stepTimeoutMs_, connection);
   connection->timed = true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -60,6 +61,27 @@ bool StillConnected(HANDLE pipe) {
   DWORD available = 0;
   return PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != FALSE;
 }
+
+size_t CountEnded(const std::vector<HANDLE>& pipes) {
+  return static_cast<size_t>(
+      std::count_if(pipes.begin(), pipes.end(), [](HANDLE pipe) { return !StillConnected(pipe); }));
+}
+
+// A raw connection that sends a whole message (answer-size header, then "ok") and never reads.
+HANDLE SendWithoutTakingTheAnswer(const std::string& queue) {
+  HANDLE pipe = ConnectSilently(queue);
+  const char message[] = "\x04\0\0\0ok";
+  DWORD written = 0;
+  if (pipe != INVALID_HANDLE_VALUE && !WriteFile(pipe, message, sizeof message - 1, &written, nullptr)) {
+    CloseHandle(pipe);
+    return INVALID_HANDLE_VALUE;
+  }
+  return pipe;
+}
+
+// Longer than a loaded machine takes to run any test here: a queue opened with it drops no sender that a
+// test holds, so only the behaviour under test ends connections.
+constexpr DWORD PatientStepTimeoutMs = 60000;
 
 // Runs ipc_send in a process of its own; its output, or "exit N" when it failed.
 std::string SendFromAnotherProcess(const std::string& queue, const char* text) {
@@ -264,58 +286,72 @@ TEST_F(IpcQueue, AnotherProcessSendsAndGetsTheAnswer) {
 }
 
 TEST_F(IpcQueue, SendersThatStaySilentOrNeverTakeTheirAnswerDoNotHoldBackARealOne) {
-  ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback));
-  // Twice as many as there are workers: a worker tied to each would keep the real sender waiting for two
-  // rounds of the 5 s a sender is given.
+  ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback, PatientStepTimeoutMs));
+  // Twice as many as there are workers: a worker tied to each would keep the real sender waiting until
+  // they are dropped, far beyond its own time-out.
   std::vector<HANDLE> silent;
   for (DWORD i = 0; i < 2 * MaxWorkerThreads; ++i) silent.push_back(ConnectSilently(name));
   std::vector<HANDLE> neverReading;
-  const char message[] = "\x04\0\0\0ok";  // the answer-size header, then the text
-  for (int i = 0; i < 8; ++i) {
-    HANDLE pipe = ConnectSilently(name);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(pipe, message, sizeof message - 1, &written, nullptr));
-    neverReading.push_back(pipe);
-  }
+  for (int i = 0; i < 8; ++i) neverReading.push_back(SendWithoutTakingTheAnswer(name));
   for (HANDLE pipe : silent) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  for (HANDLE pipe : neverReading) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
 
-  // Answered within less than the time the silent ones are given, so while they all still stand.
   DWORD answer = 0;
-  EXPECT_TRUE(Send("ok", answer, 4000));
+  EXPECT_TRUE(Send("ok", answer, 10000));
   EXPECT_EQ(answer, 0xFFFFFFFFu);
-
-  // The silent ones are dropped in the end, each with its connection's time.
-  ULONGLONG started = GetTickCount64();
-  while (StillConnected(silent.back()) && GetTickCount64() - started < 30000) Sleep(100);
-  EXPECT_FALSE(StillConnected(silent.back()));
-  EXPECT_FALSE(StillConnected(silent.front()));
+  EXPECT_EQ(CountEnded(silent), 0u) << "answered while every silent sender still held its connection";
   for (HANDLE pipe : silent) CloseHandle(pipe);
   for (HANDLE pipe : neverReading) CloseHandle(pipe);
-  EXPECT_EQ(calls, 9);
 }
 
-// Disabled until its cause is found: in one full run the 65th connection of this process was not ended
-// at once and the 64 held ones no longer filled the bound (the test ran 5.04 s, about the time a silent
-// connection is given). Run it with --gtest_also_run_disabled_tests.
-TEST_F(IpcQueue, DISABLED_OneProcessHoldsABoundedNumberOfConnectionsAndOthersAreStillServed) {
+TEST_F(IpcQueue, SendersThatStaySilentOrNeverTakeTheirAnswerAreDropped) {
   ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback));
-  std::vector<HANDLE> held;
-  for (DWORD i = 0; i < MaxConnectionsPerClient; ++i) held.push_back(ConnectSilently(name));
-  for (HANDLE pipe : held) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::vector<HANDLE> silent;
+  for (int i = 0; i < 4; ++i) silent.push_back(ConnectSilently(name));
+  std::vector<HANDLE> neverReading;
+  for (int i = 0; i < 4; ++i) neverReading.push_back(SendWithoutTakingTheAnswer(name));
+  for (HANDLE pipe : silent) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  for (HANDLE pipe : neverReading) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
 
-  // One more from the same process is ended at once, long before the held ones would time out.
-  HANDLE extra = ConnectSilently(name);
-  ASSERT_NE(extra, INVALID_HANDLE_VALUE);
   ULONGLONG started = GetTickCount64();
-  while (StillConnected(extra) && GetTickCount64() - started < 4000) Sleep(20);
-  EXPECT_FALSE(StillConnected(extra));
-  CloseHandle(extra);
+  while (CountEnded(silent) < silent.size() && GetTickCount64() - started < 6 * SenderStepTimeoutMs) Sleep(100);
+  EXPECT_EQ(CountEnded(silent), silent.size());
+  // An answer that was never taken still waits in the pipe, which keeps the pipe open on this side.
+  for (HANDLE pipe : neverReading) {
+    char reply[8];
+    DWORD available = 0, read = 0;
+    if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+      ReadFile(pipe, reply, sizeof reply, &read, nullptr);
+    }
+  }
+  started = GetTickCount64();
+  while (CountEnded(neverReading) < neverReading.size() && GetTickCount64() - started < 6 * SenderStepTimeoutMs) {
+    Sleep(100);
+  }
+  EXPECT_EQ(CountEnded(neverReading), neverReading.size());
+  EXPECT_EQ(calls, 4) << "only complete messages reach the callback";
+  for (HANDLE pipe : silent) CloseHandle(pipe);
+  for (HANDLE pipe : neverReading) CloseHandle(pipe);
+}
+
+TEST_F(IpcQueue, OneProcessHoldsABoundedNumberOfConnectionsAndOthersAreStillServed) {
+  ASSERT_TRUE(OpenIpcQueue(name.c_str(), AnsweringCallback, PatientStepTimeoutMs));
+  std::vector<HANDLE> made;
+  for (DWORD i = 0; i < MaxConnectionsPerClient + 1; ++i) made.push_back(ConnectSilently(name));
+  for (HANDLE pipe : made) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+
+  // The one beyond the bound is ended at once, long before any would time out. Which one it is follows
+  // the server's order of accepting, which need not be this thread's order of connecting.
+  ULONGLONG started = GetTickCount64();
+  while (CountEnded(made) == 0 && GetTickCount64() - started < PatientStepTimeoutMs / 6) Sleep(20);
+  EXPECT_EQ(CountEnded(made), 1u);
   DWORD answer = 0;
   EXPECT_FALSE(Send("ok", answer, 2000)) << "this process holds all it may";
 
   EXPECT_EQ(SendFromAnotherProcess(name, "ok"), "ffffffff\r\n") << "another process is served meanwhile";
+  EXPECT_EQ(CountEnded(made), 1u) << "the held ones stood throughout";
 
-  for (HANDLE pipe : held) CloseHandle(pipe);
+  for (HANDLE pipe : made) CloseHandle(pipe);
   // The server sees the closed ones go in the order they went, before a new connection.
   EXPECT_TRUE(Send("ok", answer));
   EXPECT_EQ(answer, 0xFFFFFFFFu);
