@@ -72,7 +72,9 @@ std::atomic<bool> g_landed{false};
 void WINAPI SumReplacement(long long a, long long b) {
   reinterpret_cast<decltype(&SumReplacement)>(g_sumSlot)(a, b);
 }
+std::atomic<bool> g_spinning{false};
 DWORD WINAPI Spin(void*) {
+  g_spinning = true;
   for (;;) YieldProcessor();
 }
 void Landed() {
@@ -88,9 +90,14 @@ TEST_F(LiveHooks, AThreadStoppedInsideTheOverwrittenBytesContinuesInTheTrampolin
   ASSERT_TRUE(sum != nullptr && lastSum != nullptr);
 
   // A thread stopped just before the routine's second instruction (push rbx done), returning to Landed.
+  // It is stopped only once it runs its own code: a thread still starting (on a loaded machine that
+  // outlasts any fixed sleep) may be stopped inside the system call that switches to its start
+  // routine, and that call, going on, replaces the context given here with the start routine's.
   HANDLE handle = CreateThread(nullptr, 0, Spin, nullptr, 0, nullptr);
   ASSERT_NE(handle, nullptr);
-  Sleep(20);
+  const DWORD created = GetTickCount();
+  while (!g_spinning && GetTickCount() - created < 10000) Sleep(1);
+  ASSERT_TRUE(g_spinning) << "the spinning thread did not start";
   ASSERT_NE(SuspendThread(handle), static_cast<DWORD>(-1));
   CONTEXT context = {};
   context.ContextFlags = CONTEXT_FULL;
