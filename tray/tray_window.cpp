@@ -74,6 +74,18 @@ TfrmTray::~TfrmTray() {
 }
 
 void TfrmTray::FormCreate() {
+  // The start-up's calls to other processes (the shell's tray among them) let sent messages through: an
+  // end asked for meanwhile is kept and carried out once the start-up is over, however it ends, so
+  // that it finds the setting read and the library loaded.
+  struct StartUp {
+    TfrmTray& tray;
+    explicit StartUp(TfrmTray& t) : tray(t) { tray.starting_ = true; }
+    ~StartUp() {
+      tray.starting_ = false;
+      if (tray.exitAsked_) PostMessageA(tray.Handle(), WM_CLOSE_PROGRAM, 0, 0);
+    }
+  } startUp(*this);
+  SetWindowProc([this](UINT msg, WPARAM wParam, LPARAM lParam) { return TrapMSG(msg, wParam, lParam); });
   SetLeft(-5000);
   ShowWindowAsync(Handle(), SW_HIDE);
   SessionNotifyRegistered = RegisterSessionNotification(Handle(), NOTIFY_FOR_THIS_SESSION);
@@ -87,7 +99,6 @@ void TfrmTray::FormCreate() {
   CoolTrayIcon1.SetIcon(applicationIcon_);
   CoolTrayIcon1.SetVisible(true);
   mnuPopup.SetChecked(ReadSetting(ShowPopup) == "1");
-  SetWindowProc([this](UINT msg, WPARAM wParam, LPARAM lParam) { return TrapMSG(msg, wParam, lParam); });
   winui::App().OnMessage = [this](MSG& msg, bool& handled) { AppMSG(msg, handled); };
   if (GetVersion() & 0x80000000u) HideFromTaskList();
   mnuCheckMemory.Click();
@@ -106,7 +117,11 @@ LRESULT TfrmTray::TrapMSG(UINT msg, WPARAM wParam, LPARAM lParam) {
       CoolTrayIcon1.SetIcon(applicationIcon_);
       return 0;
     case WM_CLOSE_PROGRAM:
-      ExitApplication();
+      if (starting_) {
+        exitAsked_ = true;
+      } else {
+        ExitApplication();
+      }
       return 0;
     default:
       return DefaultWindowProc(msg, wParam, lParam);

@@ -19,7 +19,7 @@ class TfrmTray : public winui::Form {
 
   // The start-up of the window, run by the program start right after creating it.
   void FormCreate();
-  // The tray window's window procedure once FormCreate has installed it.
+  // The tray window's window procedure, installed first thing in FormCreate.
   LRESULT TrapMSG(UINT msg, WPARAM wParam, LPARAM lParam);
   // The application-wide message handler: opens and closes the queue as sessions connect and disconnect.
   void AppMSG(MSG& msg, bool& handled);
@@ -62,4 +62,6 @@ class TfrmTray : public winui::Form {
   bool SessionNotifyRegistered = false;
   bool libraryLoaded_ = false;
   bool exitStepsDone_ = false;
+  bool starting_ = false;   // FormCreate runs
+  bool exitAsked_ = false;  // an end asked for while starting, carried out once the start-up is over
 };

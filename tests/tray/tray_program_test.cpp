@@ -115,6 +115,22 @@ TEST_F(SentrelProgram, StartsOnceLoadsEverywhereAndExitsOn1033WithTheLibraryUnlo
   EXPECT_EQ(FindWindowA("TfrmTray", "Sentrel"), nullptr);
 }
 
+// An installer or the user may ask for the end while the program is still loading the library
+// everywhere: the request is kept, and the program ends as Exit does once that is done.
+TEST_F(SentrelProgram, ExitAskedForWhileStartingEndsTheProgramOnceStarted) {
+  SetShowPopup(nullptr);
+  SentrelProcess sentrel("early", true);
+  ASSERT_TRUE(sentrel.Start());
+  HWND tray = SentrelProcess::WaitForTrayWindow(15000);
+  ASSERT_NE(tray, nullptr);
+  ASSERT_TRUE(WaitFor(LibraryLoadedHere, 15000));
+  EXPECT_FALSE(sentrel.Exists("procsift.ran")) << "still starting";
+  SendMessageTimeoutA(tray, WM_USER + 9, 0, 0, SMTO_BLOCK, 15000, nullptr);
+  EXPECT_EQ(sentrel.WaitForExit(15000), 0u);
+  EXPECT_EQ(ReadShowPopup(), "0") << "the setting is saved";
+  EXPECT_TRUE(WaitFor([] { return !LibraryLoadedHere(); }, 15000)) << "the library is unloaded";
+}
+
 TEST_F(SentrelProgram, ExitKeepsShowPopupOneAndWritesZeroForAnythingElse) {
   const struct {
     const char* before;
