@@ -2,8 +2,11 @@
 // unless the routine's first bytes have changed since.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "code_pool.h"
 #include "live_fixture.h"
 
 namespace {
@@ -76,6 +79,44 @@ TEST_F(LiveHooks, ARoutineWhoseFirstBytesChangedGetsAFreshTrampoline) {
   EXPECT_EQ(g_sumCalls.load(), 1);
   hooking::UnhookAll();
   FreeLibrary(dll);
+}
+
+// Under Wine the heap of Wine's own Unix side shows as free memory. A chunk wanted for a routine there
+// must be placed around it, never over it (which corrupts Wine's heap and ends the process later).
+TEST(CodePool, NoChunkIsPlacedOverMemoryThatWinesUnixSideUses) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) GTEST_SKIP() << "not under Wine";
+  HANDLE maps = CreateFileW(L"\\\\?\\unix\\proc\\self\\maps", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(maps, INVALID_HANDLE_VALUE);
+  std::string text;
+  char piece[4096];
+  DWORD read = 0;
+  while (ReadFile(maps, piece, sizeof piece, &read, nullptr) && read) text.append(piece, read);
+  CloseHandle(maps);
+  uintptr_t heapStart = 0, heapEnd = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t next = text.find('\n', at);
+    std::string line = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    unsigned long long start = 0, end = 0;
+    if (line.find("[heap]") != std::string::npos && sscanf(line.c_str(), "%llx-%llx", &start, &end) == 2) {
+      if (heapStart == 0) heapStart = start;
+      heapEnd = end;
+    }
+    at = next == std::string::npos ? text.size() : next + 1;
+  }
+  if (heapStart == 0) GTEST_SKIP() << "no heap of Wine's Unix side in this process";
+
+  MEMORY_BASIC_INFORMATION region{};
+  ASSERT_NE(VirtualQuery(reinterpret_cast<void*>(heapStart + 0x10000), &region, sizeof region), 0u);
+  EXPECT_EQ(region.State, static_cast<DWORD>(MEM_FREE)) << "Wine shows its heap as free";
+  const auto site = reinterpret_cast<const void*>(heapStart + ((heapEnd - heapStart) / 2 & ~uintptr_t{0xffff}));
+  bool reused = false;
+  uint8_t* chunk = hooking::TakeCodeChunk(site, [](const uint8_t*, void*) { return false; }, nullptr, &reused);
+  ASSERT_NE(chunk, nullptr);
+  const auto at = reinterpret_cast<uintptr_t>(chunk);
+  EXPECT_FALSE(at + hooking::kCodeChunkSize > heapStart && at < heapEnd)
+      << std::hex << "chunk at " << at << " inside the heap " << heapStart << "-" << heapEnd;
+  hooking::ReturnCodeChunk(chunk);
 }
 #endif
 
