@@ -40,8 +40,8 @@ bool LineMeetsUsedMemory(const char* line, const char* end, uintptr_t begin, uin
 
 bool WineUnixSideUses(uintptr_t begin, size_t size, uintptr_t* start, uintptr_t* end) {
   if (!UnderWine() || size == 0) return false;
-  // Wine's path for the Unix file system; read without the C run-time, in pieces, so that nothing is
-  // allocated while the pool is placed.
+  // Wine's path for the Unix file system; read in pieces into a buffer on the stack, so that placing the
+  // pool allocates nothing of its own.
   HANDLE maps = CreateFileW(L"\\\\?\\unix\\proc\\self\\maps", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);
   if (maps == INVALID_HANDLE_VALUE) {
