@@ -353,37 +353,47 @@ void ReapplyHook(void** trampolineSlot) {
   Rewrite(&hook, 1, true, &done);
 }
 
-void UnhookAll() {
+void RestoreAllRoutines() {
   LastErrorKept lastError;
-  // At process exit the other threads are already gone, and with them any replacement they ran.
+  // At process exit the other threads are already gone; one that held the table's lock when it ended
+  // holds it for good, and the routines then stay as they are.
   const bool exiting = ShutdownInProgress();
-  {
-    Locked lock;
-    g_batchOpen = false;
-    Hook* active[kMaxHooks] = {};
-    size_t count = 0;
-    const size_t total = g_hookCount.load(std::memory_order_acquire);
-    for (size_t i = 0; i < total; ++i) {
-      Hook& hook = g_hooks[i];
-      if (hook.state.load(std::memory_order_acquire) == kActive) {
-        active[count++] = &hook;
-        // From now on a jump that still reaches the relay runs the routine's own code.
-        if (hook.relayTarget != nullptr) WriteCodeWord(hook.relayTarget, reinterpret_cast<uintptr_t>(hook.trampoline));
-      }
-    }
-    bool done[kMaxHooks] = {};
-    Rewrite(active, count, false, done);
-    for (size_t i = 0; i < total; ++i) {
-      g_hooks[i].state.store(kRemoved, std::memory_order_release);
-      // The code stays where it is for late callers; a later load that hooks the same routine again
-      // takes the same chunk back instead of new memory. Not at process exit: no load follows, and a
-      // thread that ended may have held the pool's lock.
-      if (!exiting) ReleaseCodeChunk(g_hooks[i].chunk);
-      g_hooks[i].chunk = nullptr;
-    }
-    g_hookCount.store(0, std::memory_order_release);
+  if (exiting) {
+    if (!TryAcquireSRWLockExclusive(&g_lock)) return;
+  } else {
+    AcquireSRWLockExclusive(&g_lock);
   }
-  if (exiting) return;
+  g_batchOpen = false;
+  Hook* active[kMaxHooks] = {};
+  size_t count = 0;
+  const size_t total = g_hookCount.load(std::memory_order_acquire);
+  for (size_t i = 0; i < total; ++i) {
+    Hook& hook = g_hooks[i];
+    if (hook.state.load(std::memory_order_acquire) == kActive) {
+      active[count++] = &hook;
+      // From now on a jump that still reaches the relay runs the routine's own code.
+      if (hook.relayTarget != nullptr) WriteCodeWord(hook.relayTarget, reinterpret_cast<uintptr_t>(hook.trampoline));
+    }
+  }
+  bool done[kMaxHooks] = {};
+  Rewrite(active, count, false, done);
+  for (size_t i = 0; i < total; ++i) {
+    g_hooks[i].state.store(kRemoved, std::memory_order_release);
+    // The code stays where it is for late callers; a later load that hooks the same routine again
+    // takes the same chunk back instead of new memory. Not at process exit: no load follows, and a
+    // thread that ended may have held the pool's lock.
+    if (!exiting) ReleaseCodeChunk(g_hooks[i].chunk);
+    g_hooks[i].chunk = nullptr;
+  }
+  g_hookCount.store(0, std::memory_order_release);
+  ReleaseSRWLockExclusive(&g_lock);
+}
+
+void UnhookAll() {
+  RestoreAllRoutines();
+  // At process exit the other threads are already gone, and with them any replacement they ran.
+  if (ShutdownInProgress()) return;
+  LastErrorKept lastError;
   if (WaitForRunningReplacements(kRemovalWaitMs)) ReleaseReentryGuard();
 }
 

@@ -1,17 +1,22 @@
 // The per-thread guard of replacements, whose nesting depth also tells removal which threads are
 // still inside a replacement. The depth lives in a plain TLS slot of each thread: no shared counter
 // (whose locked updates would cost every replaced call more than everything else together), and a
-// thread that ended inside a replacement is simply gone.
+// thread that ended inside a replacement is simply gone. The low bits count ReentryGuards (what
+// judging looks at), the high bits InsideLibrary marks; removal waits while either is non-zero.
 #include <atomic>
 
 #include "hooking.h"
 #include "running_replacements.h"
+#include "thread_freeze.h"
 // after windows.h
 #include <tlhelp32.h>
 #include <winternl.h>
 
 namespace hooking {
 namespace {
+
+constexpr uintptr_t kGuardMask = 0xFFFF;
+constexpr uintptr_t kInsideUnit = 0x10000;
 
 std::atomic<DWORD> g_depthSlot{TLS_OUT_OF_INDEXES};
 
@@ -75,14 +80,15 @@ struct ThreadBasics {  // ThreadBasicInformation
 };
 using QueryThread = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
 
-// The guard depth of another thread of this process, 0 when it cannot be read.
-uintptr_t DepthOfThread(DWORD threadId, DWORD slot, QueryThread query) {
-  HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
-  if (thread == nullptr) return 0;
+QueryThread ThreadQuery() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll ? reinterpret_cast<QueryThread>(GetProcAddress(ntdll, "NtQueryInformationThread")) : nullptr;
+}
+
+// The depth of the thread behind an open handle, 0 when it cannot be read. Allocates nothing.
+uintptr_t DepthOfOpenThread(HANDLE thread, DWORD slot, QueryThread query) {
   ThreadBasics basics = {};
-  const bool known = query(thread, 0, &basics, sizeof basics, nullptr) >= 0 && basics.teb != nullptr;
-  CloseHandle(thread);
-  if (!known) return 0;
+  if (query(thread, 0, &basics, sizeof basics, nullptr) < 0 || basics.teb == nullptr) return 0;
   void* depth = nullptr;
   if (slot < TLS_MINIMUM_AVAILABLE) {
     if (!ReadOwn(&basics.teb->TlsSlots[slot], &depth)) return 0;
@@ -94,6 +100,26 @@ uintptr_t DepthOfThread(DWORD threadId, DWORD slot, QueryThread query) {
     }
   }
   return reinterpret_cast<uintptr_t>(depth);
+}
+
+// The depth of another thread of this process, 0 when it cannot be read.
+uintptr_t DepthOfThread(DWORD threadId, DWORD slot, QueryThread query) {
+  HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId);
+  if (thread == nullptr) return 0;
+  const uintptr_t depth = DepthOfOpenThread(thread, slot, query);
+  CloseHandle(thread);
+  return depth;
+}
+
+// The slot, allocated when missing; keeps the last-error value.
+DWORD SlotForEntry() {
+  DWORD slot = g_depthSlot.load(std::memory_order_acquire);
+  if (slot == TLS_OUT_OF_INDEXES) {
+    const DWORD lastError = GetLastError();
+    slot = DepthSlot();
+    SetLastError(lastError);
+  }
+  return slot;
 }
 
 bool AnotherThreadInside(DWORD slot, QueryThread query) {
@@ -117,18 +143,13 @@ bool AnotherThreadInside(DWORD slot, QueryThread query) {
 }  // namespace
 
 ReentryGuard::ReentryGuard() {
-  DWORD slot = g_depthSlot.load(std::memory_order_acquire);
-  if (slot == TLS_OUT_OF_INDEXES) {
-    const DWORD lastError = GetLastError();
-    slot = DepthSlot();
-    SetLastError(lastError);
-  }
+  const DWORD slot = SlotForEntry();
   if (slot == TLS_OUT_OF_INDEXES) {
     entered_ = false;  // without a slot, recursion cannot be ruled out: judge nothing
     return;
   }
   const uintptr_t depth = OwnDepth(slot);
-  entered_ = depth == 0;
+  entered_ = (depth & kGuardMask) == 0;
   SetOwnDepth(slot, depth + 1);
 }
 
@@ -136,15 +157,26 @@ ReentryGuard::~ReentryGuard() {
   const DWORD slot = g_depthSlot.load(std::memory_order_acquire);
   if (slot == TLS_OUT_OF_INDEXES) return;
   const uintptr_t depth = OwnDepth(slot);
-  if (depth != 0) SetOwnDepth(slot, depth - 1);
+  if ((depth & kGuardMask) != 0) SetOwnDepth(slot, depth - 1);
+}
+
+InsideLibrary::InsideLibrary() {
+  const DWORD slot = SlotForEntry();
+  if (slot != TLS_OUT_OF_INDEXES) SetOwnDepth(slot, OwnDepth(slot) + kInsideUnit);
+}
+
+InsideLibrary::~InsideLibrary() {
+  const DWORD slot = g_depthSlot.load(std::memory_order_acquire);
+  if (slot == TLS_OUT_OF_INDEXES) return;
+  const uintptr_t depth = OwnDepth(slot);
+  if (depth >= kInsideUnit) SetOwnDepth(slot, depth - kInsideUnit);
 }
 
 void PrepareReentryGuard() { DepthSlot(); }
 
 bool WaitForRunningReplacements(DWORD timeoutMs) {
   const DWORD slot = g_depthSlot.load(std::memory_order_acquire);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto query = ntdll ? reinterpret_cast<QueryThread>(GetProcAddress(ntdll, "NtQueryInformationThread")) : nullptr;
+  const QueryThread query = ThreadQuery();
   if (slot == TLS_OUT_OF_INDEXES || query == nullptr) return true;  // no guard ever ran
   const DWORD lastError = GetLastError();
   const DWORD start = GetTickCount();
@@ -152,6 +184,26 @@ bool WaitForRunningReplacements(DWORD timeoutMs) {
   while (inside && GetTickCount() - start < timeoutMs) {
     Sleep(2);
     inside = AnotherThreadInside(slot, query);
+  }
+  SetLastError(lastError);
+  return !inside;
+}
+
+bool NoOtherThreadIn(const void* image, size_t size) {
+  const DWORD slot = g_depthSlot.load(std::memory_order_acquire);
+  const QueryThread query = ThreadQuery();
+  const auto begin = reinterpret_cast<uintptr_t>(image);
+  const DWORD lastError = GetLastError();
+  bool inside = false;
+  {
+    ThreadFreeze freeze;
+    freeze.MoveInstructionPointers([&](uintptr_t ip) {
+      inside = inside || (ip >= begin && ip - begin < size);
+      return ip;
+    });
+    if (!inside && slot != TLS_OUT_OF_INDEXES && query != nullptr) {
+      freeze.VisitStopped([&](HANDLE thread) { inside = inside || DepthOfOpenThread(thread, slot, query) != 0; });
+    }
   }
   SetLastError(lastError);
   return !inside;

@@ -10,6 +10,11 @@ void PrepareReentryGuard();
 // Waits up to timeoutMs until no replacement runs on another thread; true when none does.
 bool WaitForRunningReplacements(DWORD timeoutMs);
 
+// One look, with every other thread stopped: true when none of them is inside a replacement (holds a
+// guard or InsideLibrary) or has its instruction pointer in [image, image + size). Once the routines
+// are restored, a thread that passes this never runs the image's code again.
+bool NoOtherThreadIn(const void* image, size_t size);
+
 // Gives the per-thread slot back; only when no replacement can run any more.
 void ReleaseReentryGuard();
 

@@ -33,6 +33,12 @@ class ThreadFreeze {
     }
   }
 
+  // Calls visit(thread handle) for every stopped thread; the handles may query information.
+  template <typename Visit>
+  void VisitStopped(Visit visit) {
+    for (size_t i = 0; i < count_; ++i) visit(threads_[i]);
+  }
+
  private:
 #if defined(__x86_64__)
   static uintptr_t InstructionPointer(const CONTEXT& context) { return context.Rip; }

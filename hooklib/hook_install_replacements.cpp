@@ -28,13 +28,15 @@ const char* LettersOfHookType(int hookType) {
 }
 
 // A judged hook type from a module that is not allowed. Keeps the last-error value.
-[[gnu::noinline]] bool HookInstallRefused(char letter, HMODULE caller, int hookType) {
+// `returnAddress` is the replacement's own: the caller's module is looked up here, inside the library.
+[[gnu::noinline]] bool HookInstallRefused(char letter, const void* returnAddress, int hookType) {
   const char* typeLetters = LettersOfHookType(hookType);
   if (typeLetters == nullptr) return false;
+  hooking::InsideLibrary inside;
   hooking::ReentryGuard guard;
   if (!guard.entered()) return false;  // our own judging reached a replaced routine
   const char code[] = {letter, ':', typeLetters[0], typeLetters[1], ':', '\0'};
-  return JudgeCaller(caller, code) != VerdictAllowed;
+  return JudgeCaller(hooking::ModuleOfAddress(returnAddress), code) != VerdictAllowed;
 }
 
 // Looks like a hook handle to the caller; no hook exists and no last-error value is set.
@@ -42,14 +44,14 @@ HHOOK FakeHookHandle() { return reinterpret_cast<HHOOK>(static_cast<uintptr_t>(D
 
 }  // namespace
 
-// CallerModule() reads the replacement's own return address, so each replacement takes it itself.
+// Each replacement reads its own return address itself.
 HHOOK WINAPI SetWindowsHookExACallback(int hookType, HOOKPROC procedure, HINSTANCE module, DWORD threadId) {
-  if (HookInstallRefused('A', CallerModule(), hookType)) return FakeHookHandle();
+  if (HookInstallRefused('A', __builtin_return_address(0), hookType)) return FakeHookHandle();
   return PassOn<SetWindowsHookExRoutine>(&SetWindowsHookExATrampoline, hookType, procedure, module, threadId);
 }
 
 HHOOK WINAPI SetWindowsHookExWCallback(int hookType, HOOKPROC procedure, HINSTANCE module, DWORD threadId) {
-  if (HookInstallRefused('W', CallerModule(), hookType)) return FakeHookHandle();
+  if (HookInstallRefused('W', __builtin_return_address(0), hookType)) return FakeHookHandle();
   return PassOn<SetWindowsHookExRoutine>(&SetWindowsHookExWTrampoline, hookType, procedure, module, threadId);
 }
 

@@ -39,6 +39,7 @@ Verdict JudgeKeyState(int virtualKey) {
 }
 
 [[gnu::noinline]] bool KeyStateRefused(int virtualKey) {
+  hooking::InsideLibrary inside;
   hooking::ReentryGuard guard;
   if (!guard.entered()) return false;  // our own judging reached a replaced routine
   KeepLastError keepLastError;

@@ -9,6 +9,7 @@
 #include "library_state.h"
 #if GUARDLET_FOLLOWS_CHILD_PROCESSES
 #include "child_processes.h"
+#include "library_keeper.h"
 #endif
 #include "replacements.h"
 
@@ -74,6 +75,10 @@ void LibraryMain(HMODULE self) {
   (void)self;
 #endif
   hooking::EndHookBatch();
+#if GUARDLET_FOLLOWS_CHILD_PROCESSES
+  // Loaders hand their loads over; the library then leaves by itself once none of them is left.
+  OpenOwnerTable(self);
+#endif
 }
 
 }  // namespace
@@ -92,6 +97,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
       guardlet::LibraryMain(self);
       break;
     case DLL_PROCESS_DETACH:
+#if GUARDLET_FOLLOWS_CHILD_PROCESSES
+      if (reserved == nullptr) guardlet::CloseOwnerTable();  // unloaded, not the process ending
+#endif
       // Also at process exit: a product process must be able to end itself once the library is gone.
       hooking::UnhookAll();
       if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending

@@ -10,14 +10,21 @@ namespace guardlet {
 // runs, so a window procedure reached through SendMessage may even unload the library.
 template <typename Routine, typename... Args>
 [[gnu::always_inline]] inline auto PassOn(void** slot, Args... args) {
-  hooking::ReapplyHook(slot);
-  return reinterpret_cast<Routine>(*slot)(args...);
+  Routine routine;
+  {
+    hooking::InsideLibrary inside;
+    hooking::ReapplyHook(slot);
+    routine = reinterpret_cast<Routine>(*slot);
+  }
+  return routine(args...);
 }
 
 // For replacements that need the routine's result: calls the routine, lets `after` look at the result,
 // then puts the replacement back if something removed it. The last-error value the routine left stays.
+// The whole call counts as inside the library: its frame stays on the stack while the routine runs.
 template <typename Routine, typename After, typename... Args>
 auto CallThrough(void** slot, After after, Args... args) {
+  hooking::InsideLibrary inside;
   const auto result = reinterpret_cast<Routine>(*slot)(args...);
   after(result);
   hooking::ReapplyHook(slot);

@@ -113,13 +113,16 @@ BOOL WINAPI WriteProcessMemoryCallback(HANDLE process, LPVOID baseAddress, LPCVO
       process, baseAddress, buffer, size, bytesWritten);
 }
 
-// Refused without calling the routine; otherwise passed on without renewing the replacement.
+// Refused without calling the routine; otherwise passed on without renewing the replacement, counted as
+// inside the library until the routine returns (ending another process may take a while).
 LONG NTAPI NtTerminateProcessCallback(HANDLE process, LONG exitStatus) {
+  hooking::InsideLibrary inside;
   if (IsProtectedProcess(process)) return StatusAccessDenied;
   return reinterpret_cast<NtTerminateProcessRoutine>(NtTerminateProcessTrampoline)(process, exitStatus);
 }
 
 BOOL WINAPI TerminateProcessCallback(HANDLE process, UINT exitCode) {
+  hooking::InsideLibrary inside;
   if (IsProtectedProcess(process)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

@@ -1,0 +1,157 @@
+#include "library_keeper.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "hooking.h"
+#include "owner_table.h"
+#include "running_replacements.h"
+
+namespace guardlet {
+
+namespace {
+
+using injection::OwnerEntryCount;
+
+// Offers set the wake event; this look only makes up for a wake that a loader ending halfway lost.
+constexpr DWORD FallbackLookMs = 5000;
+// How often the keeper looks again whether a thread still runs the library's code before it leaves.
+constexpr DWORD DrainLookMs = 10;
+
+// Written by loaders from other processes: read only through volatile accesses, under the table's mutex.
+[[gnu::section(".owners"), gnu::used]] volatile injection::OwnerTable OwnerTableOfImage = {
+    injection::OwnerTableMagic, 0, 0, 0, 0, 0, {}};
+
+HMODULE Self = nullptr;
+HANDLE TableMutex = nullptr;
+HANDLE WakeEvent = nullptr;
+HANDLE FirstOfferWait = nullptr;  // the thread pool's wait that starts the keeper
+HANDLE KeeperThread = nullptr;
+std::atomic<DWORD> KeeperThreadId{0};
+
+class Keeper {
+ public:
+  // Takes the new offers, drops the owners that let go or ended; true when none is left and the
+  // library leaves (no offer is taken from then on).
+  bool Review() {
+    if (WaitForSingleObject(TableMutex, INFINITE) == WAIT_FAILED) return false;
+    int extraReferences = 0;
+    bool owned = false;
+    for (int i = 0; i < OwnerEntryCount; ++i) {
+      volatile injection::OwnerEntry& entry = OwnerTableOfImage.entries[i];
+      const uint32_t offer = entry.offerSeq;
+      const uint32_t release = entry.releaseSeq;
+      const auto loader = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(entry.loaderProcess));
+      if (offer != 0 && offer != owners_[i].seq) {
+        // Each offer carries one reference: the first is kept as the keeper's own, later ones dropped.
+        Drop(owners_[i]);
+        owners_[i] = {true, offer, loader};
+        entry.takenSeq = offer;
+        if (holdsReference_) ++extraReferences;
+        holdsReference_ = true;
+      }
+      Owner& owner = owners_[i];
+      if (owner.owning && (release == owner.seq || WaitForSingleObject(owner.loader, 0) != WAIT_TIMEOUT)) Drop(owner);
+      owned = owned || owner.owning;
+    }
+    const bool leave = holdsReference_ && !owned;
+    if (leave) OwnerTableOfImage.leaving = 1;
+    ReleaseMutex(TableMutex);
+    for (; extraReferences > 0; --extraReferences) FreeLibrary(Self);  // never the last: we hold one
+    return leave;
+  }
+
+  // Until an owner ends or the table changes.
+  void Wait() {
+    HANDLE handles[1 + OwnerEntryCount];
+    DWORD count = 0;
+    handles[count++] = WakeEvent;
+    for (const Owner& owner : owners_) {
+      if (owner.owning) handles[count++] = owner.loader;
+    }
+    // A handle that cannot be waited on fails the wait; the review drops its owner.
+    if (WaitForMultipleObjects(count, handles, FALSE, FallbackLookMs) == WAIT_FAILED) Sleep(DrainLookMs);
+  }
+
+ private:
+  struct Owner {
+    bool owning = false;
+    uint32_t seq = 0;  // of the last offer taken at this index
+    HANDLE loader = nullptr;
+  };
+
+  static void Drop(Owner& owner) {
+    if (owner.owning) CloseHandle(owner.loader);
+    owner.owning = false;
+    owner.loader = nullptr;
+  }
+
+  Owner owners_[OwnerEntryCount];
+  bool holdsReference_ = false;
+};
+
+size_t ImageSize(HMODULE image) {
+  const auto* base = reinterpret_cast<const uint8_t*>(image);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  return reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew)->OptionalHeader.SizeOfImage;
+}
+
+// The image stays for as long as a thread still runs its code, however long that is.
+[[noreturn]] void Leave() {
+  hooking::RestoreAllRoutines();
+  const size_t size = ImageSize(Self);
+  while (!hooking::NoOtherThreadIn(Self, size)) Sleep(DrainLookMs);
+  FreeLibraryAndExitThread(Self, 0);
+}
+
+DWORD WINAPI KeeperMain(void*) {
+  KeeperThreadId.store(GetCurrentThreadId(), std::memory_order_release);
+  Keeper keeper;
+  while (!keeper.Review()) keeper.Wait();
+  Leave();
+}
+
+VOID CALLBACK StartKeeper(void*, BOOLEAN) {
+  hooking::InsideLibrary inside;  // the keeper leaves only once this has returned
+  KeeperThread = CreateThread(nullptr, 0, KeeperMain, nullptr, 0, nullptr);
+}
+
+}  // namespace
+
+void OpenOwnerTable(HMODULE self) {
+  Self = self;
+  TableMutex = CreateMutexW(nullptr, FALSE, nullptr);
+  WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!TableMutex || !WakeEvent ||
+      !RegisterWaitForSingleObject(&FirstOfferWait, WakeEvent, StartKeeper, nullptr, INFINITE, WT_EXECUTEONLYONCE)) {
+    // Without a table no loader hands over: their loads stay plain references of theirs.
+    FirstOfferWait = nullptr;
+    CloseOwnerTable();
+    return;
+  }
+  OwnerTableOfImage.lock = reinterpret_cast<uintptr_t>(TableMutex);
+  OwnerTableOfImage.wake = reinterpret_cast<uintptr_t>(WakeEvent);
+  OwnerTableOfImage.image = reinterpret_cast<uintptr_t>(self);  // last: loaders take the table as live
+}
+
+void CloseOwnerTable() {
+  OwnerTableOfImage.image = 0;
+  if (FirstOfferWait) UnregisterWait(FirstOfferWait);
+  FirstOfferWait = nullptr;
+  if (KeeperThread) {
+    // Only a plain reference's unload gets here while the keeper still waits (it holds one of its own
+    // from the first offer on): it holds no lock and must not outlive the image.
+    if (KeeperThreadId.load(std::memory_order_acquire) != GetCurrentThreadId()) {
+      TerminateThread(KeeperThread, 0);
+      WaitForSingleObject(KeeperThread, 1000);
+    }
+    CloseHandle(KeeperThread);
+    KeeperThread = nullptr;
+  }
+  for (HANDLE* handle : {&TableMutex, &WakeEvent}) {
+    if (*handle) CloseHandle(*handle);
+    *handle = nullptr;
+  }
+}
+
+}  // namespace guardlet

@@ -1,0 +1,17 @@
+// The library's keeper: takes over the references that loaders hand over (injection/owner_table.h),
+// watches those loaders, and once none of them is left (each let go or ended, however it ended) takes
+// the replacements out, waits until no thread runs the library's code, and leaves the process.
+#pragma once
+#include <windows.h>
+
+namespace guardlet {
+
+// At the library's start in a process: opens the owner table. The keeper's thread starts at the first
+// offer, so a process that loaded the library itself never sees it.
+void OpenOwnerTable(HMODULE self);
+
+// At the library's end, unless the process is ending: when the keeper is not the one leaving (the
+// library was unloaded by its last plain reference), it stops.
+void CloseOwnerTable();
+
+}  // namespace guardlet
