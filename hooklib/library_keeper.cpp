@@ -1,7 +1,7 @@
 #include "library_keeper.h"
 
-#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "hooking.h"
 #include "owner_table.h"
@@ -20,14 +20,14 @@ constexpr DWORD DrainLookMs = 10;
 
 // Written by loaders from other processes: read only through volatile accesses, under the table's mutex.
 [[gnu::section(".owners"), gnu::used]] volatile injection::OwnerTable OwnerTableOfImage = {
-    injection::OwnerTableMagic, 0, 0, 0, 0, 0, {}};
+    injection::OwnerTableMagic, 0, 0, 0, 0, 0, 0, {}};
 
 HMODULE Self = nullptr;
 HANDLE TableMutex = nullptr;
 HANDLE WakeEvent = nullptr;
-HANDLE FirstOfferWait = nullptr;  // the thread pool's wait that starts the keeper
 HANDLE KeeperThread = nullptr;
-std::atomic<DWORD> KeeperThreadId{0};
+DWORD KeeperThreadId = 0;
+LONG KeeperStarting = 0;
 
 class Keeper {
  public:
@@ -105,15 +105,24 @@ size_t ImageSize(HMODULE image) {
 }
 
 DWORD WINAPI KeeperMain(void*) {
-  KeeperThreadId.store(GetCurrentThreadId(), std::memory_order_release);
   Keeper keeper;
   while (!keeper.Review()) keeper.Wait();
   Leave();
 }
 
-VOID CALLBACK StartKeeper(void*, BOOLEAN) {
+// Run by the first loader that hands a load over (on a thread of its own in this process, or as a call
+// queued on one of the process's threads): a process that only ever loaded the library itself has no
+// keeper, and nothing to stop when it unloads.
+DWORD WINAPI StartKeeper(void*) {
   hooking::InsideLibrary inside;  // the keeper leaves only once this has returned
-  KeeperThread = CreateThread(nullptr, 0, KeeperMain, nullptr, 0, nullptr);
+  if (InterlockedCompareExchange(&KeeperStarting, 1, 0) != 0) return 0;
+  KeeperThread = CreateThread(nullptr, 0, KeeperMain, nullptr, 0, &KeeperThreadId);
+  if (KeeperThread) {
+    OwnerTableOfImage.keeperStarted = 1;
+  } else {
+    InterlockedExchange(&KeeperStarting, 0);  // the next offer tries again
+  }
+  return 0;
 }
 
 }  // namespace
@@ -122,26 +131,23 @@ void OpenOwnerTable(HMODULE self) {
   Self = self;
   TableMutex = CreateMutexW(nullptr, FALSE, nullptr);
   WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!TableMutex || !WakeEvent ||
-      !RegisterWaitForSingleObject(&FirstOfferWait, WakeEvent, StartKeeper, nullptr, INFINITE, WT_EXECUTEONLYONCE)) {
+  if (!TableMutex || !WakeEvent) {
     // Without a table no loader hands over: their loads stay plain references of theirs.
-    FirstOfferWait = nullptr;
     CloseOwnerTable();
     return;
   }
   OwnerTableOfImage.lock = reinterpret_cast<uintptr_t>(TableMutex);
   OwnerTableOfImage.wake = reinterpret_cast<uintptr_t>(WakeEvent);
+  OwnerTableOfImage.startKeeper = reinterpret_cast<uintptr_t>(&StartKeeper);
   OwnerTableOfImage.image = reinterpret_cast<uintptr_t>(self);  // last: loaders take the table as live
 }
 
 void CloseOwnerTable() {
   OwnerTableOfImage.image = 0;
-  if (FirstOfferWait) UnregisterWait(FirstOfferWait);
-  FirstOfferWait = nullptr;
   if (KeeperThread) {
-    // Only a plain reference's unload gets here while the keeper still waits (it holds one of its own
-    // from the first offer on): it holds no lock and must not outlive the image.
-    if (KeeperThreadId.load(std::memory_order_acquire) != GetCurrentThreadId()) {
+    // The keeper holds a reference of its own: only a reference dropped twice gets here while it runs.
+    // It must not outlive the image.
+    if (KeeperThreadId != GetCurrentThreadId()) {
       TerminateThread(KeeperThread, 0);
       WaitForSingleObject(KeeperThread, 1000);
     }

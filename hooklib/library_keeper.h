@@ -6,12 +6,12 @@
 
 namespace guardlet {
 
-// At the library's start in a process: opens the owner table. The keeper's thread starts at the first
-// offer, so a process that loaded the library itself never sees it.
+// At the library's start in a process: opens the owner table. The first loader that hands a load over
+// starts the keeper.
 void OpenOwnerTable(HMODULE self);
 
 // At the library's end, unless the process is ending: when the keeper is not the one leaving (the
-// library was unloaded by its last plain reference), it stops.
+// library was unloaded by its last plain reference), it is ended.
 void CloseOwnerTable();
 
 }  // namespace guardlet
