@@ -17,40 +17,48 @@ std::map<DWORD, int>& Outstanding() {
   return *outstanding;
 }
 
-// Reserved, not committed: the steps call a few system routines only.
-constexpr SIZE_T StepStackBytes = 256 * 1024;
-
 }  // namespace
 
+// Held by the caller and by the step's run; the last one to let go frees it.
 struct BoundedStep::Shared {
   HANDLE process = nullptr;
   DWORD processId = 0;
   Step step;
   Undo undoLate;
+  HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   volatile LONG state = Running;
+  volatile LONG holders = 2;
   bool counted = false;  // in Outstanding(), under its lock
 
   ~Shared() {
     if (process) CloseHandle(process);
+    if (finished) CloseHandle(finished);
+  }
+  void Release() {
+    if (InterlockedDecrement(&holders) == 0) delete this;
   }
 
-  static DWORD WINAPI Main(void* parameter) {
+  // On a thread of the system's pool: one that a stopped process holds keeps only itself busy, and the
+  // pool starts another for the next step.
+  static VOID CALLBACK Run(PTP_CALLBACK_INSTANCE instance, PVOID parameter) {
+    CallbackMayRunLong(instance);
     Shared* shared = static_cast<Shared*>(parameter);
     try {
       shared->step(shared->process, shared->state);
     } catch (...) {
       // Out of memory: the step ends where it stood.
     }
-    if (InterlockedCompareExchange(&shared->state, Finished, Running) == Running) return 0;  // the caller's now
-    try {
-      if (shared->undoLate) shared->undoLate(shared->process);
-    } catch (...) {
+    if (InterlockedCompareExchange(&shared->state, Finished, Running) == GivenUp) {
+      try {
+        if (shared->undoLate) shared->undoLate(shared->process);
+      } catch (...) {
+      }
+      AcquireSRWLockExclusive(&outstandingLock);
+      if (shared->counted && --Outstanding()[shared->processId] == 0) Outstanding().erase(shared->processId);
+      ReleaseSRWLockExclusive(&outstandingLock);
     }
-    AcquireSRWLockExclusive(&outstandingLock);
-    if (shared->counted && --Outstanding()[shared->processId] == 0) Outstanding().erase(shared->processId);
-    ReleaseSRWLockExclusive(&outstandingLock);
-    delete shared;
-    return 0;
+    SetEvent(shared->finished);
+    shared->Release();
   }
 };
 
@@ -60,44 +68,38 @@ BoundedStep::BoundedStep(HANDLE process, Step step, Undo undoLate) {
   } catch (...) {
     return;
   }
-  if (DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &shared_->process, 0, FALSE,
-                      DUPLICATE_SAME_ACCESS)) {
-    thread_ = CreateThread(nullptr, StepStackBytes, Shared::Main, shared_, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                           nullptr);
-  }
+  started_ = shared_->finished &&
+             DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &shared_->process, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS) &&
+             TrySubmitThreadpoolCallback(Shared::Run, shared_, nullptr);
+  if (!started_) InterlockedDecrement(&shared_->holders);  // the run never comes
 }
 
 BoundedStep::~BoundedStep() {
   if (!settled_) FinishedBy(0);
-  delete shared_;
-  if (thread_) CloseHandle(thread_);
+  if (shared_) shared_->Release();
 }
 
 bool BoundedStep::FinishedBy(ULONGLONG deadline) {
   if (settled_) return finished_;
   settled_ = true;
-  if (!thread_) return finished_ = false;
+  if (!started_) return finished_ = false;
   ULONGLONG now = GetTickCount64();
   DWORD waitMs = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
-  if (WaitForSingleObject(thread_, waitMs) != WAIT_OBJECT_0) {
-    AcquireSRWLockExclusive(&outstandingLock);
-    bool givenUp = InterlockedCompareExchange(&shared_->state, GivenUp, Running) == Running;
-    if (givenUp) {
-      try {
-        ++Outstanding()[shared_->processId];
-        shared_->counted = true;
-      } catch (...) {
-        // Out of memory: the process is not kept from further steps.
-      }
+  if (WaitForSingleObject(shared_->finished, waitMs) == WAIT_OBJECT_0) return finished_ = true;
+  AcquireSRWLockExclusive(&outstandingLock);
+  bool givenUp = InterlockedCompareExchange(&shared_->state, GivenUp, Running) == Running;
+  if (givenUp) {
+    try {
+      ++Outstanding()[shared_->processId];
+      shared_->counted = true;
+    } catch (...) {
+      // Out of memory: the process is not kept from further steps.
     }
-    ReleaseSRWLockExclusive(&outstandingLock);
-    if (givenUp) {
-      shared_ = nullptr;  // the step's thread frees it
-      return finished_ = false;
-    }
-    // Finished just now: its results are in place.
   }
-  return finished_ = true;
+  ReleaseSRWLockExclusive(&outstandingLock);
+  // Not given up on: it finished just now, and its results are in place.
+  return finished_ = !givenUp;
 }
 
 bool RunBounded(HANDLE process, DWORD timeoutMs, BoundedStep::Step step, BoundedStep::Undo undoLate) {

@@ -1,7 +1,7 @@
 // Cross-process calls that finish only when the other process services them: under Wine, allocating,
 // freeing or querying its memory and starting a thread in it wait for the process itself, and one that
-// is stopped never does. Each such call runs on a thread of this process that the caller waits for at
-// most a bound, so that one process can hold up only that thread, never the loader.
+// is stopped never does. Each such call runs on a pool thread of this process that the caller waits for
+// at most a bound, so that one process can hold up only that thread, never the loader.
 #pragma once
 #include <windows.h>
 
@@ -17,6 +17,7 @@ class BoundedStep {
   using Undo = std::function<void(HANDLE process)>;
 
   // Starts step at once; undoLate runs after it, on the same thread, when the caller gave up on it.
+  // `process` is duplicated for them.
   BoundedStep(HANDLE process, Step step, Undo undoLate = {});
   // Gives up on a step still running.
   ~BoundedStep();
@@ -25,13 +26,13 @@ class BoundedStep {
 
   // True when the step finished by the deadline (its results may be read then). Otherwise the step is
   // given up on: it goes on alone, undoes itself once finished, and until then StepOutstanding tells
-  // about its process. Asked once; a step whose thread could not start never finishes.
+  // about its process. A step that could not start never finishes.
   bool FinishedBy(ULONGLONG deadline);
 
  private:
   struct Shared;
-  Shared* shared_ = nullptr;  // shared with the step's thread while it runs
-  HANDLE thread_ = nullptr;
+  Shared* shared_ = nullptr;  // shared with the step's run
+  bool started_ = false;
   bool settled_ = false;
   bool finished_ = false;
 };
