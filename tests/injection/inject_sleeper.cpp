@@ -7,7 +7,15 @@
 
 #include <cstring>
 
+// Built as inject_stuck.exe: a process whose loader stops it (see inject_stopper.cpp).
+#ifdef STOP_IN_LOADER
+extern "C" __declspec(dllimport) void InjectStopperImported();
+#endif
+
 int main(int argc, char** argv) {
+#ifdef STOP_IN_LOADER
+  InjectStopperImported();
+#endif
   bool heldAtStart = GetModuleHandleW(L"inject_follow_probe.dll") != nullptr;
   for (int i = 1; i + 1 < argc; i += 2) {
     bool report = strcmp(argv[i], "--report") == 0 && heldAtStart;
