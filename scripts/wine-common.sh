@@ -1,5 +1,15 @@
 # Sourced by the Wine scripts: where Wine lives, how a private prefix is made ready, and the Xvfb of
 # a prefix that needs a screen.
+# Debian's Wine starts without its preloader, which would keep the addresses Wine must map in every
+# process free. The kernel puts the C heap at a random place up to 1 GiB above Wine's loader
+# (0x7d000000); where that is the page Wine maps its shared user data at (0x7ffe0000), the process dies
+# at its start ("failed to map the shared user data: c0000018"), about once in a few thousand starts.
+# So a script that runs Wine runs itself again with address randomization off, which every process
+# Wine starts inherits: the heap then always begins right above the loader.
+if (( (0x$(</proc/$$/personality) & 0x0040000) == 0 )) && command -v setarch >/dev/null; then
+  exec setarch "$(uname -m)" -R "$(readlink -f "$0")" "$@"
+fi
+
 WINE64=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver64
