@@ -1,7 +1,8 @@
 #include "bounded_step.h"
 
-#include <algorithm>
 #include <map>
+
+#include "deadline.h"
 
 namespace injection {
 
@@ -84,9 +85,7 @@ bool BoundedStep::FinishedBy(ULONGLONG deadline) {
   if (settled_) return finished_;
   settled_ = true;
   if (!started_) return finished_ = false;
-  ULONGLONG now = GetTickCount64();
-  DWORD waitMs = now >= deadline ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, INFINITE - 1));
-  if (WaitForSingleObject(shared_->finished, waitMs) == WAIT_OBJECT_0) return finished_ = true;
+  if (WaitForSingleObject(shared_->finished, RemainingUntil(deadline)) == WAIT_OBJECT_0) return finished_ = true;
   AcquireSRWLockExclusive(&outstandingLock);
   bool givenUp = InterlockedCompareExchange(&shared_->state, GivenUp, Running) == Running;
   if (givenUp) {
