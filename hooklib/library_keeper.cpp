@@ -20,14 +20,15 @@ constexpr DWORD DrainLookMs = 10;
 
 // Written by loaders from other processes: read only through volatile accesses, under the table's mutex.
 [[gnu::section(".owners"), gnu::used]] volatile injection::OwnerTable OwnerTableOfImage = {
-    injection::OwnerTableMagic, 0, 0, 0, 0, 0, 0, {}};
+    injection::OwnerTableMagic, 0, 0, 0, 0, 0, {}};
 
 HMODULE Self = nullptr;
 HANDLE TableMutex = nullptr;
 HANDLE WakeEvent = nullptr;
 HANDLE KeeperThread = nullptr;
 DWORD KeeperThreadId = 0;
-LONG KeeperStarting = 0;
+// The keeper calls little: waits, the table, FreeLibrary.
+constexpr SIZE_T KeeperStackBytes = 64 * 1024;
 
 class Keeper {
  public:
@@ -110,43 +111,35 @@ DWORD WINAPI KeeperMain(void*) {
   Leave();
 }
 
-// Run by the first loader that hands a load over (on a thread of its own in this process, or as a call
-// queued on one of the process's threads): a process that only ever loaded the library itself has no
-// keeper, and nothing to stop when it unloads.
-DWORD WINAPI StartKeeper(void*) {
-  hooking::InsideLibrary inside;  // the keeper leaves only once this has returned
-  if (InterlockedCompareExchange(&KeeperStarting, 1, 0) != 0) return 0;
-  KeeperThread = CreateThread(nullptr, 0, KeeperMain, nullptr, 0, &KeeperThreadId);
-  if (KeeperThread) {
-    OwnerTableOfImage.keeperStarted = 1;
-  } else {
-    InterlockedExchange(&KeeperStarting, 0);  // the next offer tries again
-  }
-  return 0;
-}
-
 }  // namespace
 
 void OpenOwnerTable(HMODULE self) {
   Self = self;
   TableMutex = CreateMutexW(nullptr, FALSE, nullptr);
   WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!TableMutex || !WakeEvent) {
-    // Without a table no loader hands over: their loads stay plain references of theirs.
+  // The keeper runs from the start, waiting: a loader's offer then needs no call into this process, and
+  // the process always has a thread waiting in the system, which is where Wine carries out other
+  // processes' requests of it (a remote thread, a remote allocation) instead of interrupting whatever a
+  // thread of the host is doing. Its thread starts once the loader lets go of its lock.
+  if (TableMutex && WakeEvent) {
+    KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                &KeeperThreadId);
+  }
+  if (!KeeperThread) {
+    // Without a keeper no loader hands over: their loads stay plain references of theirs.
     CloseOwnerTable();
     return;
   }
   OwnerTableOfImage.lock = reinterpret_cast<uintptr_t>(TableMutex);
   OwnerTableOfImage.wake = reinterpret_cast<uintptr_t>(WakeEvent);
-  OwnerTableOfImage.startKeeper = reinterpret_cast<uintptr_t>(&StartKeeper);
   OwnerTableOfImage.image = reinterpret_cast<uintptr_t>(self);  // last: loaders take the table as live
 }
 
 void CloseOwnerTable() {
   OwnerTableOfImage.image = 0;
   if (KeeperThread) {
-    // The keeper holds a reference of its own: only a reference dropped twice gets here while it runs.
-    // It must not outlive the image.
+    // Here while the keeper runs only when it never took a load over (the process loaded the library
+    // itself and lets it go), so it holds nothing but a wait. It must not outlive the image.
     if (KeeperThreadId != GetCurrentThreadId()) {
       TerminateThread(KeeperThread, 0);
       WaitForSingleObject(KeeperThread, 1000);

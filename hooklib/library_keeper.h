@@ -6,12 +6,12 @@
 
 namespace guardlet {
 
-// At the library's start in a process: opens the owner table. The first loader that hands a load over
-// starts the keeper.
+// At the library's start in a process: opens the owner table and starts the keeper, which waits for
+// loaders' offers.
 void OpenOwnerTable(HMODULE self);
 
 // At the library's end, unless the process is ending: when the keeper is not the one leaving (the
-// library was unloaded by its last plain reference), it is ended.
+// library was unloaded by its last plain reference, never handed over), it is ended.
 void CloseOwnerTable();
 
 }  // namespace guardlet
