@@ -6,6 +6,7 @@
 #include "hooking.h"
 #include "owner_table.h"
 #include "running_replacements.h"
+#include "standing_loaders.h"
 
 namespace guardlet {
 
@@ -121,12 +122,16 @@ void OpenOwnerTable(HMODULE self) {
   // the process always has a thread waiting in the system, which is where Wine carries out other
   // processes' requests of it (a remote thread, a remote allocation) instead of interrupting whatever a
   // thread of the host is doing. Its thread starts once the loader lets go of its lock.
-  if (TableMutex && WakeEvent) {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+  if (TableMutex && WakeEvent && length > 0 && length < MAX_PATH && injection::LoadersStand(path)) {
     KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                 &KeeperThreadId);
   }
   if (!KeeperThread) {
-    // Without a keeper no loader hands over: their loads stay plain references of theirs.
+    // Without a keeper no loader hands over: their loads stay plain references of theirs. A keeper ended
+    // at unload would take its thread's memory along for good under Wine, in each load of a process that
+    // loads the library itself again and again.
     CloseOwnerTable();
     return;
   }
