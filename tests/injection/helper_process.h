@@ -1,4 +1,5 @@
-// A helper program that a loading test starts and that runs until the test ends with it.
+// Helper programs that a loading test starts and that run until the test ends with them, and the named
+// events they answer on.
 #pragma once
 #include <windows.h>
 
@@ -29,6 +30,23 @@ class HelperProcess {
 
  private:
   PROCESS_INFORMATION info_{};
+};
+
+// A named event of the test process, for its helpers to open.
+class NamedEvent {
+ public:
+  explicit NamedEvent(const std::string& role)
+      : name_("injection_test." + role + "." + std::to_string(GetCurrentProcessId())),
+        event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
+  ~NamedEvent() { CloseHandle(event_); }
+  NamedEvent(const NamedEvent&) = delete;
+  NamedEvent& operator=(const NamedEvent&) = delete;
+  const std::string& name() const { return name_; }
+  HANDLE handle() const { return event_; }
+
+ private:
+  std::string name_;
+  HANDLE event_;
 };
 
 }  // namespace injection_test
