@@ -6,6 +6,7 @@
 
 #include "bitness.h"
 #include "library_path.h"
+#include "owner_handover.h"
 #include "process_list.h"
 
 namespace e2e {
@@ -186,6 +187,30 @@ bool Holds(DWORD pid, const std::string& moduleFileName) {
     found = lstrcmpiA(entry.szModule, moduleFileName.c_str()) == 0;
   CloseHandle(snapshot);
   return found;
+}
+
+bool HandedOverEverywhere(DWORD loaderPid, const std::string& libraryFile) {
+  wchar_t path[MAX_PATH + 1] = {};
+  HMODULE own = GetModuleHandleA(libraryFile.c_str());
+  if (!own || !GetModuleFileNameW(own, path, MAX_PATH)) return false;
+  injection::OwnerTables tables(path, 0);
+  if (!tables.Locate()) return false;
+  for (DWORD pid : ProcessesHolding(libraryFile)) {
+    const HMODULE image = injection::InspectModules(pid, injection::LowerPath(path)).library;
+    HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, pid);
+    injection::OwnerTable table{};
+    SIZE_T read = 0;
+    const bool readable = image && process &&
+                          ReadProcessMemory(process, reinterpret_cast<uint8_t*>(image) + tables.offset(), &table,
+                                            sizeof table, &read);
+    if (process) CloseHandle(process);
+    bool taken = false;
+    for (const injection::OwnerEntry& entry : table.entries) {
+      taken = taken || (entry.loaderId == loaderPid && entry.offerSeq != 0 && entry.takenSeq == entry.offerSeq);
+    }
+    if (image && (!readable || !taken)) return false;  // gone meanwhile: nothing to wait for there
+  }
+  return true;
 }
 
 std::set<DWORD> ProcessesHolding(const std::string& moduleFileName) {

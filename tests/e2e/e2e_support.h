@@ -69,6 +69,9 @@ bool Alive(DWORD pid);
 // The processes that have a module of this file name (case ignored) loaded, of either bitness.
 std::set<DWORD> ProcessesHolding(const std::string& moduleFileName);
 bool Holds(DWORD pid, const std::string& moduleFileName);
+// Whether every process that holds the library (as this process holds it) has taken over a load of the
+// loader with that process id: that loader's loading is done, nothing of it is in flight.
+bool HandedOverEverywhere(DWORD loaderPid, const std::string& libraryFile);
 // True once no process holds the module, within the wait; otherwise lists those that do in `holders`.
 bool NoneHolds(const std::string& moduleFileName, DWORD timeoutMs, std::string& holders);
 
