@@ -4,6 +4,10 @@
 
 #include <regex>
 
+#include "bitness.h"
+#include "library_path.h"
+#include "process_list.h"
+
 namespace e2e {
 
 std::string BinFolder() {
@@ -160,7 +164,19 @@ bool Alive(DWORD pid) {
 }
 
 bool Holds(DWORD pid, const std::string& moduleFileName) {
-  // The 32-bit modules of a 32-bit process as well.
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const bool ourBitness = process && injection::HasOurBitness(process);
+  if (process) CloseHandle(process);
+  if (ourBitness) {
+    // Read with a bound: a module snapshot can circle for good in a list that changes as it is read,
+    // which it does here whenever the library leaves the process by itself.
+    const std::wstring suffix = L"\\" + injection::LowerPath(std::wstring(moduleFileName.begin(), moduleFileName.end()));
+    for (const injection::LoadedModule& module : injection::ListModules(pid)) {
+      if (module.lowerPath.ends_with(suffix)) return true;
+    }
+    return false;
+  }
+  // The 32-bit modules of a 32-bit process.
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, pid);
   if (snapshot == INVALID_HANDLE_VALUE) return false;
   MODULEENTRY32 entry{};
