@@ -137,6 +137,7 @@ void OpenOwnerTable(HMODULE self) {
   }
   OwnerTableOfImage.lock = reinterpret_cast<uintptr_t>(TableMutex);
   OwnerTableOfImage.wake = reinterpret_cast<uintptr_t>(WakeEvent);
+  OwnerTableOfImage.keeperThread = KeeperThreadId;
   OwnerTableOfImage.image = reinterpret_cast<uintptr_t>(self);  // last: loaders take the table as live
 }
 
