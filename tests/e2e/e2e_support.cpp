@@ -196,19 +196,16 @@ bool HandedOverEverywhere(DWORD loaderPid, const std::string& libraryFile) {
   injection::OwnerTables tables(path, 0);
   if (!tables.Locate()) return false;
   for (DWORD pid : ProcessesHolding(libraryFile)) {
-    const HMODULE image = injection::InspectModules(pid, injection::LowerPath(path)).library;
     HANDLE process = OpenProcess(PROCESS_VM_READ, FALSE, pid);
     injection::OwnerTable table{};
-    SIZE_T read = 0;
-    const bool readable = image && process &&
-                          ReadProcessMemory(process, reinterpret_cast<uint8_t*>(image) + tables.offset(), &table,
-                                            sizeof table, &read);
+    const bool readable = process && tables.Read(process, pid, &table);
     if (process) CloseHandle(process);
     bool taken = false;
     for (const injection::OwnerEntry& entry : table.entries) {
       taken = taken || (entry.loaderId == loaderPid && entry.offerSeq != 0 && entry.takenSeq == entry.offerSeq);
     }
-    if (image && (!readable || !taken)) return false;  // gone meanwhile: nothing to wait for there
+    if (readable && !taken) return false;
+    if (!readable && Holds(pid, libraryFile)) return false;  // held, but its table not readable yet
   }
   return true;
 }
