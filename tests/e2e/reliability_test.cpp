@@ -27,20 +27,42 @@ void Figure(const char* name, long value) {
   fflush(stdout);
 }
 
+// Names each top-level window that does not answer within 5 s, with its class and process.
 BOOL CALLBACK AskWindow(HWND window, LPARAM unanswered) {
   DWORD_PTR result = 0;
   if (IsWindow(window) && !SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) &&
-      IsWindow(window))
-    ++*reinterpret_cast<long*>(unanswered);
+      IsWindow(window)) {
+    char className[128] = {};
+    GetClassNameA(window, className, sizeof className);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    std::string owner = "?";
+    for (const auto& [id, name] : AllProcesses())
+      if (id == pid) owner = name;
+    reinterpret_cast<std::vector<std::string>*>(unanswered)
+        ->push_back(std::string(className) + " of " + owner + " (" + std::to_string(pid) + ")");
+  }
   return TRUE;
 }
 
-// Top-level windows of any process that do not answer within 5 s.
-long UnansweredWindows() {
-  long unanswered = 0;
+std::vector<std::string> UnansweredWindows() {
+  std::vector<std::string> unanswered;
   EnumWindows(AskWindow, reinterpret_cast<LPARAM>(&unanswered));
   return unanswered;
 }
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+// A process of the prefix held open from the start, so that its way of ending can be read.
+struct Watched {
+  DWORD pid;
+  std::string name;
+  HANDLE handle;
+};
 
 class Reliability : public testing::Test {
  protected:
@@ -58,7 +80,11 @@ TEST_F(Reliability, LoadingIntoAndFromEveryProcessAgainAndAgainLeavesEveryProces
     for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, "E2eResponder", nullptr)) != nullptr;) ++windows;
     return windows == 3;
   }, 15000));
-  auto running = AllProcesses();
+  std::vector<Watched> running;
+  for (const auto& [pid, name] : AllProcesses()) {
+    if (HANDLE handle = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid))
+      running.push_back({pid, name, handle});
+  }
 
   long loaded = 0, crashed = 0, unanswered = 0;
   for (long round = 0; round < rounds; ++round) {
@@ -68,20 +94,25 @@ TEST_F(Reliability, LoadingIntoAndFromEveryProcessAgainAndAgainLeavesEveryProces
     loaded += static_cast<long>(holding.size());
     EXPECT_TRUE(holding.count(GetCurrentProcessId()));
     for (const auto& responder : responders) EXPECT_TRUE(holding.count(responder->pid())) << responder->pid();
-    EXPECT_EQ(UnansweredWindows(), 0) << "with the library loaded";
+    EXPECT_EQ(Joined(UnansweredWindows()), "") << "with the library loaded";
 
     ASSERT_TRUE(injection::UnInjectLibrary(injection::INJECT_OWNER_ALL, Library, injection::INJECT_TIMEOUT_MS));
     std::string holders;
     EXPECT_TRUE(NoneHolds(Library, 10000, holders)) << "unloaded everywhere, but held by " << holders;
-    std::erase_if(running, [&](const std::pair<DWORD, std::string>& process) {
-      if (Alive(process.first)) return false;
+    std::erase_if(running, [&](const Watched& process) {
+      if (WaitForSingleObject(process.handle, 0) == WAIT_TIMEOUT) return false;
       ++crashed;
-      ADD_FAILURE() << process.second << " (" << process.first << ") is gone";
+      DWORD code = 0;
+      GetExitCodeProcess(process.handle, &code);
+      ADD_FAILURE() << process.name << " (" << process.pid << ") is gone, exit code 0x" << std::hex << code;
+      CloseHandle(process.handle);
       return true;
     });
-    unanswered += UnansweredWindows();
+    const std::vector<std::string> silent = UnansweredWindows();
+    EXPECT_EQ(Joined(silent), "") << "after the unload";
+    unanswered += static_cast<long>(silent.size());
   }
-  EXPECT_EQ(unanswered, 0);
+  for (const Watched& process : running) CloseHandle(process.handle);
   for (const auto& responder : responders) EXPECT_EQ(responder->Close(10000), 0u) << "a responder ends normally";
   Figure("processes loaded", loaded);
   Figure("crashes", crashed + unanswered);
