@@ -27,10 +27,12 @@ void Figure(const char* name, long value) {
   fflush(stdout);
 }
 
-// Names each top-level window that does not answer within 5 s, with its class and process.
+// Names each top-level window that does not answer within 5 s, with its class and process. Waits the
+// whole 5 s instead of asking for the hung verdict, which fails at once for an idle thread that last
+// asked for a message over 5 s ago and is busy elsewhere for a moment.
 BOOL CALLBACK AskWindow(HWND window, LPARAM unanswered) {
   DWORD_PTR result = 0;
-  if (IsWindow(window) && !SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) &&
+  if (IsWindow(window) && !SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) &&
       IsWindow(window)) {
     char className[128] = {};
     GetClassNameA(window, className, sizeof className);
