@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "hooking.h"
 #include "owner_table.h"
@@ -16,6 +18,8 @@ using injection::OwnerEntryCount;
 
 // Offers set the wake event; this look only makes up for a wake that a loader ending halfway lost.
 constexpr DWORD FallbackLookMs = 5000;
+// How often a load that no loader has offered yet looks whether any loader still stands to offer it.
+constexpr DWORD UnofferedLookMs = 250;
 // How often the keeper looks again whether a thread still runs the library's code before it leaves.
 constexpr DWORD DrainLookMs = 10;
 
@@ -24,6 +28,13 @@ constexpr DWORD DrainLookMs = 10;
     injection::OwnerTableMagic, 0, 0, 0, 0, 0, {}};
 
 HMODULE Self = nullptr;
+// The name every standing loader holds open, made once: the keeper may be ended at any point, so it
+// allocates nothing (a thread ended inside the heap would leave its lock held for good).
+wchar_t StandingName[128] = {};
+// Loaded by a thread that another process started at LoadLibraryW: a loader's load, which that loader
+// offers once it has landed. A loader that ended before it did (or before the load even landed) left
+// that reference to nobody; the keeper takes it as its own once no loader stands to offer it.
+bool LoadedFromOutside = false;
 HANDLE TableMutex = nullptr;
 HANDLE WakeEvent = nullptr;
 HANDLE KeeperThread = nullptr;
@@ -33,8 +44,9 @@ constexpr SIZE_T KeeperStackBytes = 64 * 1024;
 
 class Keeper {
  public:
-  // Takes the new offers, drops the owners that let go or ended; true when none is left and the
-  // library leaves (no offer is taken from then on).
+  // Takes the new offers, drops the owners that let go or ended; true when the library leaves (no offer
+  // is taken from then on): none of its owners is left, or its load from outside was never offered
+  // and no loader stands to offer it.
   bool Review() {
     if (WaitForSingleObject(TableMutex, INFINITE) == WAIT_FAILED) return false;
     int extraReferences = 0;
@@ -56,7 +68,7 @@ class Keeper {
       if (owner.owning && (release == owner.seq || WaitForSingleObject(owner.loader, 0) != WAIT_TIMEOUT)) Drop(owner);
       owned = owned || owner.owning;
     }
-    const bool leave = holdsReference_ && !owned;
+    const bool leave = holdsReference_ ? !owned : Unoffered() && !injection::LoadersStandNamed(StandingName);
     if (leave) OwnerTableOfImage.leaving = 1;
     ReleaseMutex(TableMutex);
     for (; extraReferences > 0; --extraReferences) FreeLibrary(Self);  // never the last: we hold one
@@ -72,10 +84,14 @@ class Keeper {
       if (owner.owning) handles[count++] = owner.loader;
     }
     // A handle that cannot be waited on fails the wait; the review drops its owner.
-    if (WaitForMultipleObjects(count, handles, FALSE, FallbackLookMs) == WAIT_FAILED) Sleep(DrainLookMs);
+    const DWORD lookMs = Unoffered() ? UnofferedLookMs : FallbackLookMs;
+    if (WaitForMultipleObjects(count, handles, FALSE, lookMs) == WAIT_FAILED) Sleep(DrainLookMs);
   }
 
  private:
+  // The load that started the library came from outside and no loader has offered a load here yet.
+  bool Unoffered() const { return LoadedFromOutside && !holdsReference_; }
+
   struct Owner {
     bool owning = false;
     uint32_t seq = 0;  // of the last offer taken at this index
@@ -91,6 +107,20 @@ class Keeper {
   Owner owners_[OwnerEntryCount];
   bool holdsReference_ = false;
 };
+
+bool RunsOnAThreadStartedAtLoadLibrary() {
+  using QueryThread = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  constexpr int ThreadQuerySetWin32StartAddress = 9;
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const auto query = ntdll ? reinterpret_cast<QueryThread>(GetProcAddress(ntdll, "NtQueryInformationThread")) : nullptr;
+  void* start = nullptr;
+  if (!query || !kernel32 ||
+      query(GetCurrentThread(), ThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) < 0) {
+    return false;
+  }
+  return start != nullptr && start == reinterpret_cast<void*>(GetProcAddress(kernel32, "LoadLibraryW"));
+}
 
 size_t ImageSize(HMODULE image) {
   const auto* base = reinterpret_cast<const uint8_t*>(image);
@@ -124,7 +154,16 @@ void OpenOwnerTable(HMODULE self) {
   // thread of the host is doing. Its thread starts once the loader lets go of its lock.
   wchar_t path[MAX_PATH + 1] = {};
   const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
-  if (TableMutex && WakeEvent && length > 0 && length < MAX_PATH && injection::LoadersStand(path)) {
+  bool named = false;
+  try {
+    const std::wstring name = injection::StandingLoadersName(path);
+    named = length > 0 && length < MAX_PATH && name.size() < std::size(StandingName);
+    if (named) name.copy(StandingName, name.size());
+  } catch (...) {
+    // Out of memory: no keeper, as without a loader.
+  }
+  LoadedFromOutside = RunsOnAThreadStartedAtLoadLibrary();
+  if (TableMutex && WakeEvent && named && (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
     KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                 &KeeperThreadId);
   }
