@@ -31,8 +31,8 @@ HMODULE Self = nullptr;
 // The name every standing loader holds open, made once: the keeper may be ended at any point, so it
 // allocates nothing (a thread ended inside the heap would leave its lock held for good).
 wchar_t StandingName[128] = {};
-// Loaded by a thread that another process started at LoadLibraryW: a loader's load, which that loader
-// offers once it has landed. A loader that ended before it did (or before the load even landed) left
+// Loaded by a thread that another process started at LoadLibraryW, or by a call a loader queued on a
+// thread of ours (marked): a loader's load, which that loader offers once it has landed. A loader that ended before it did (or before the load even landed) left
 // that reference to nobody; the keeper takes it as its own once no loader stands to offer it.
 bool LoadedFromOutside = false;
 HANDLE TableMutex = nullptr;
@@ -162,7 +162,7 @@ void OpenOwnerTable(HMODULE self) {
   } catch (...) {
     // Out of memory: no keeper, as without a loader.
   }
-  LoadedFromOutside = RunsOnAThreadStartedAtLoadLibrary();
+  LoadedFromOutside = RunsOnAThreadStartedAtLoadLibrary() || injection::OutsideLoadMarked(path, GetCurrentProcessId());
   if (TableMutex && WakeEvent && named && (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
     KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                 &KeeperThreadId);
