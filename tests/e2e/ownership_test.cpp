@@ -80,8 +80,8 @@ bool EndTrayFromOutside() {
   const bool ended = thread && WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
   CloseHandle(process);
   // The tray application starts Procsift as its start-up ends; ended while it creates it, it never lets
-  // the new process go on (created suspended, to be resumed once it is announced), and that process
-  // would keep this test's output open.
+  // the new process go on (created suspended, to be resumed once it is announced), no other loader
+  // stands to do it instead, and that process would keep this test's output open.
   for (DWORD pid : ProcessesNamed("Procsift.exe")) {
     if (HANDLE left = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
       TerminateProcess(left, 0);
