@@ -9,23 +9,25 @@ namespace injection_test {
 
 class HelperProcess {
  public:
-  explicit HelperProcess(std::string commandLine) {
+  explicit HelperProcess(std::string commandLine, DWORD creationFlags = 0) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_)) {
-      CloseHandle(info_.hThread);
-    }
+    CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &startup,
+                   &info_);
   }
   ~HelperProcess() {
     if (!info_.hProcess) return;
     TerminateProcess(info_.hProcess, 0);
     WaitForSingleObject(info_.hProcess, 5000);
+    CloseHandle(info_.hThread);
     CloseHandle(info_.hProcess);
   }
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
   DWORD id() const { return info_.dwProcessId; }
   HANDLE handle() const { return info_.hProcess; }
+  HANDLE mainThread() const { return info_.hThread; }
+  DWORD mainThreadId() const { return info_.dwThreadId; }
   bool Running() const { return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
 
  private:
