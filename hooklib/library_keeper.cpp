@@ -32,8 +32,9 @@ HMODULE Self = nullptr;
 // allocates nothing (a thread ended inside the heap would leave its lock held for good).
 wchar_t StandingName[128] = {};
 // Loaded by a thread that another process started at LoadLibraryW, or by a call a loader queued on a
-// thread of ours (marked): a loader's load, which that loader offers once it has landed. A loader that ended before it did (or before the load even landed) left
-// that reference to nobody; the keeper takes it as its own once no loader stands to offer it.
+// thread of ours (marked): a loader's load, which that loader offers once it has landed. A loader that
+// ended before it did (or before the load even landed) left that reference to nobody; the keeper takes
+// it as its own once no loader stands to offer it.
 bool LoadedFromOutside = false;
 HANDLE TableMutex = nullptr;
 HANDLE WakeEvent = nullptr;

@@ -91,12 +91,28 @@ bool EndTrayFromOutside() {
   return ended;
 }
 
+// Loads still in flight when their loader ends land with nobody to hand them over: the library leaves
+// those too, once no loader stands.
+TEST_F(E2eOwnership, ATrayApplicationEndedWhileItLoadsLeavesNoLoadBehind) {
+  Started earlier(CommandLine(BinFolder() + "e2e_responder.exe"));
+  ASSERT_TRUE(WaitFor([] { return FindWindowA("E2eResponder", nullptr) != nullptr; }, 15000));
+  for (DWORD delayMs : {0, 100, 300, 600}) {
+    SCOPED_TRACE("ended " + std::to_string(delayMs) + " ms after its window came");
+    ASSERT_TRUE(tray::Start());
+    Sleep(delayMs);
+    ASSERT_TRUE(EndTrayFromOutside());
+    std::string holders;
+    EXPECT_TRUE(NoneHolds(LibraryFile, 5000, holders)) << "held by " << holders;
+  }
+  EXPECT_TRUE(earlier.Running());
+}
+
 TEST_F(E2eOwnership, ATrayApplicationEndedFromOutsideLeavesNoLoadBehindAndTheServicesLoadsStay) {
   Started earlier(CommandLine(BinFolder() + "e2e_responder.exe"));
   ASSERT_TRUE(WaitFor([] { return FindWindowA("E2eResponder", nullptr) != nullptr; }, 15000));
 
   ASSERT_TRUE(tray::Start());
-  // Ended once its loading is done: a loader ended with loads still in flight leaves those behind.
+  // Ended once its loading is done and handed over (the test above ends it while it loads).
   ASSERT_TRUE(WaitFor([] { return HandedOverEverywhere(tray::ProcessId(), LibraryFile); }, 15000));
   ASSERT_TRUE(EndTrayFromOutside());
   const ULONGLONG ended = GetTickCount64();
