@@ -209,6 +209,23 @@ bool NoOtherThreadIn(const void* image, size_t size) {
   return !inside;
 }
 
+bool ThreadRunsIn(HANDLE thread, const void* image, size_t size) {
+  const DWORD lastError = GetLastError();
+  bool runsIn = true;
+  if (SuspendThread(thread) != static_cast<DWORD>(-1)) {
+    CONTEXT context;
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (GetThreadContext(thread, &context)) {
+      const uintptr_t ip = ThreadFreeze::InstructionPointer(context);
+      const auto begin = reinterpret_cast<uintptr_t>(image);
+      runsIn = ip >= begin && ip - begin < size;
+    }
+    ResumeThread(thread);
+  }
+  SetLastError(lastError);
+  return runsIn;
+}
+
 void ReleaseReentryGuard() {
   const DWORD slot = g_depthSlot.load(std::memory_order_acquire);
   if (slot == TLS_OUT_OF_INDEXES || OwnDepth(slot) != 0) return;  // this thread still uses it

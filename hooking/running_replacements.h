@@ -15,6 +15,10 @@ bool WaitForRunningReplacements(DWORD timeoutMs);
 // are restored, a thread that passes this never runs the image's code again.
 bool NoOtherThreadIn(const void* image, size_t size);
 
+// Whether the thread, stopped for a moment to look, has its instruction pointer in [image, image + size);
+// true also when it cannot be looked at.
+bool ThreadRunsIn(HANDLE thread, const void* image, size_t size);
+
 // Gives the per-thread slot back; only when no replacement can run any more.
 void ReleaseReentryGuard();
 

@@ -39,12 +39,16 @@ class ThreadFreeze {
     for (size_t i = 0; i < count_; ++i) visit(threads_[i]);
   }
 
- private:
 #if defined(__x86_64__)
   static uintptr_t InstructionPointer(const CONTEXT& context) { return context.Rip; }
-  static void SetInstructionPointer(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
 #else
   static uintptr_t InstructionPointer(const CONTEXT& context) { return context.Eip; }
+#endif
+
+ private:
+#if defined(__x86_64__)
+  static void SetInstructionPointer(CONTEXT& context, uintptr_t ip) { context.Rip = ip; }
+#else
   static void SetInstructionPointer(CONTEXT& context, uintptr_t ip) { context.Eip = static_cast<DWORD>(ip); }
 #endif
   HANDLE* threads_ = nullptr;

@@ -22,6 +22,8 @@ constexpr DWORD FallbackLookMs = 5000;
 constexpr DWORD UnofferedLookMs = 250;
 // How often the keeper looks again whether a thread still runs the library's code before it leaves.
 constexpr DWORD DrainLookMs = 10;
+// How long the library, let go by its process, waits for its keeper to end itself.
+constexpr DWORD KeeperStopMs = 2000;
 
 // Written by loaders from other processes: read only through volatile accesses, under the table's mutex.
 [[gnu::section(".owners"), gnu::used]] volatile injection::OwnerTable OwnerTableOfImage = {
@@ -38,10 +40,24 @@ wchar_t StandingName[128] = {};
 bool LoadedFromOutside = false;
 HANDLE TableMutex = nullptr;
 HANDLE WakeEvent = nullptr;
+// Set when the process lets the library go while the keeper still waits: the keeper then ends itself
+// (see CloseOwnerTable).
+HANDLE StopEvent = nullptr;
+volatile LONG KeeperEnding = 0;
+// Its thread has passed its start under the loader lock, so it runs the keeper's code or will.
+volatile LONG KeeperStarted = 0;
 HANDLE KeeperThread = nullptr;
 DWORD KeeperThreadId = 0;
 // The keeper calls little: waits, the table, FreeLibrary.
 constexpr SIZE_T KeeperStackBytes = 64 * 1024;
+
+// Ends the keeper's thread without running any more of the library's code: the thread that lets the
+// library go waits, under the loader lock, only until this thread has left the image (its end itself
+// waits for that lock).
+[[noreturn]] void EndKeeper() {
+  InterlockedExchange(&KeeperEnding, 1);
+  ExitThread(0);
+}
 
 class Keeper {
  public:
@@ -49,7 +65,12 @@ class Keeper {
   // is taken from then on): none of its owners is left, or its load from outside was never offered
   // and no loader stands to offer it.
   bool Review() {
-    if (WaitForSingleObject(TableMutex, INFINITE) == WAIT_FAILED) return false;
+    // A loader holds the table's lock only for a moment, but one that stopped with it held must not
+    // keep the library from being let go.
+    HANDLE lockOrStop[] = {TableMutex, StopEvent};
+    const DWORD locked = WaitForMultipleObjects(2, lockOrStop, FALSE, INFINITE);
+    if (locked == WAIT_OBJECT_0 + 1) EndKeeper();
+    if (locked == WAIT_FAILED) return false;
     int extraReferences = 0;
     bool owned = false;
     for (int i = 0; i < OwnerEntryCount; ++i) {
@@ -78,15 +99,18 @@ class Keeper {
 
   // Until an owner ends or the table changes.
   void Wait() {
-    HANDLE handles[1 + OwnerEntryCount];
+    HANDLE handles[2 + OwnerEntryCount];
     DWORD count = 0;
     handles[count++] = WakeEvent;
+    handles[count++] = StopEvent;
     for (const Owner& owner : owners_) {
       if (owner.owning) handles[count++] = owner.loader;
     }
     // A handle that cannot be waited on fails the wait; the review drops its owner.
     const DWORD lookMs = Unoffered() ? UnofferedLookMs : FallbackLookMs;
-    if (WaitForMultipleObjects(count, handles, FALSE, lookMs) == WAIT_FAILED) Sleep(DrainLookMs);
+    const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, lookMs);
+    if (woken == WAIT_OBJECT_0 + 1) EndKeeper();
+    if (woken == WAIT_FAILED) Sleep(DrainLookMs);
   }
 
  private:
@@ -133,7 +157,9 @@ size_t ImageSize(HMODULE image) {
 [[noreturn]] void Leave() {
   hooking::RestoreAllRoutines();
   const size_t size = ImageSize(Self);
-  while (!hooking::NoOtherThreadIn(Self, size)) Sleep(DrainLookMs);
+  while (!hooking::NoOtherThreadIn(Self, size)) {
+    if (WaitForSingleObject(StopEvent, DrainLookMs) == WAIT_OBJECT_0) EndKeeper();  // let go meanwhile
+  }
   FreeLibraryAndExitThread(Self, 0);
 }
 
@@ -149,6 +175,7 @@ void OpenOwnerTable(HMODULE self) {
   Self = self;
   TableMutex = CreateMutexW(nullptr, FALSE, nullptr);
   WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  StopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // The keeper runs from the start, waiting: a loader's offer then needs no call into this process, and
   // the process always has a thread waiting in the system, which is where Wine carries out other
   // processes' requests of it (a remote thread, a remote allocation) instead of interrupting whatever a
@@ -164,7 +191,7 @@ void OpenOwnerTable(HMODULE self) {
     // Out of memory: no keeper, as without a loader.
   }
   LoadedFromOutside = RunsOnAThreadStartedAtLoadLibrary() || injection::OutsideLoadMarked(path, GetCurrentProcessId());
-  if (TableMutex && WakeEvent && named && (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
+  if (TableMutex && WakeEvent && StopEvent && named && (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
     KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                 &KeeperThreadId);
   }
@@ -181,22 +208,45 @@ void OpenOwnerTable(HMODULE self) {
   OwnerTableOfImage.image = reinterpret_cast<uintptr_t>(self);  // last: loaders take the table as live
 }
 
+void NoteThreadStart() {
+  if (KeeperThread && GetCurrentThreadId() == KeeperThreadId) InterlockedExchange(&KeeperStarted, 1);
+}
+
 void CloseOwnerTable() {
   OwnerTableOfImage.image = 0;
   if (KeeperThread) {
     // Here while the keeper runs only when it never took a load over (the process loaded the library
-    // itself and lets it go), so it holds nothing but a wait. It must not outlive the image.
+    // itself and lets it go), so it holds nothing but a wait. It must not outlive the image. It is asked
+    // to end rather than ended from here: under Wine a waiting thread may be busy, for a moment, with
+    // what another process asked of this one, and cut off there it would leave the process's memory
+    // lock held for good.
     if (KeeperThreadId != GetCurrentThreadId()) {
-      TerminateThread(KeeperThread, 0);
-      WaitForSingleObject(KeeperThread, 1000);
+      bool left = false;
+      if (KeeperStarted) {
+        SetEvent(StopEvent);
+        const size_t size = ImageSize(Self);
+        const ULONGLONG end = GetTickCount64() + KeeperStopMs;
+        while (!(left = KeeperEnding && !hooking::ThreadRunsIn(KeeperThread, Self, size)) &&
+               GetTickCount64() < end) {
+          Sleep(1);
+        }
+      }
+      // Not started: it waits at its start for the loader lock that this thread holds, and has run
+      // nothing. Otherwise the last resort: it never woke.
+      if (!left) {
+        TerminateThread(KeeperThread, 0);
+        WaitForSingleObject(KeeperThread, 1000);
+      }
     }
     CloseHandle(KeeperThread);
     KeeperThread = nullptr;
   }
-  for (HANDLE* handle : {&TableMutex, &WakeEvent}) {
+  for (HANDLE* handle : {&TableMutex, &WakeEvent, &StopEvent}) {
     if (*handle) CloseHandle(*handle);
     *handle = nullptr;
   }
+  KeeperEnding = 0;
+  KeeperStarted = 0;
 }
 
 }  // namespace guardlet

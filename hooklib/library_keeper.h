@@ -10,8 +10,13 @@ namespace guardlet {
 // loaders' offers.
 void OpenOwnerTable(HMODULE self);
 
+// On each new thread of the process, before it runs (under the loader lock): notes when it is the
+// keeper's.
+void NoteThreadStart();
+
 // At the library's end, unless the process is ending: when the keeper is not the one leaving (the
-// library was unloaded by its last plain reference, never handed over), it is ended.
+// library was unloaded by its last plain reference, never handed over), it is asked to end and waited
+// for until it runs none of the library's code.
 void CloseOwnerTable();
 
 }  // namespace guardlet

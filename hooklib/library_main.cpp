@@ -97,13 +97,20 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
       guardlet::LibraryMain(self);
       break;
     case DLL_PROCESS_DETACH:
-#if GUARDLET_FOLLOWS_CHILD_PROCESSES
-      if (reserved == nullptr) guardlet::CloseOwnerTable();  // unloaded, not the process ending
-#endif
       // Also at process exit: a product process must be able to end itself once the library is gone.
       hooking::UnhookAll();
+#if GUARDLET_FOLLOWS_CHILD_PROCESSES
+      // After the routines are back: a keeper asked to end waits at its end for the loader lock, and
+      // under Wine stopping every thread for the restore takes far longer with a thread waiting there.
+      if (reserved == nullptr) guardlet::CloseOwnerTable();  // unloaded, not the process ending
+#endif
       if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending
       break;
+#if GUARDLET_FOLLOWS_CHILD_PROCESSES
+    case DLL_THREAD_ATTACH:
+      guardlet::NoteThreadStart();
+      break;
+#endif
     default:
       break;
   }
