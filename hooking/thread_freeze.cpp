@@ -20,9 +20,24 @@ void ForEachOtherThread(HANDLE snapshot, Visit visit) {
   }
 }
 
+// Whether no other thread runs in the process: then there is nothing to stop, and no snapshot of every
+// thread on the machine to take (a new process taking the library at its start is such a case). A thread
+// made meanwhile by another process is no more missed than one made just after a snapshot.
+bool OnlyThread() {
+  using QueryThread = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  constexpr int ThreadAmILastThread = 12;
+  // Looked up each time: a guarded local static would cost the process memory at every load.
+  const auto query =
+      reinterpret_cast<QueryThread>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread"));
+  ULONG last = 0;
+  return query != nullptr && query(GetCurrentThread(), ThreadAmILastThread, &last, sizeof last, nullptr) >= 0 &&
+         last != 0;
+}
+
 }  // namespace
 
 ThreadFreeze::ThreadFreeze() {
+  if (OnlyThread()) return;
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return;
   size_t expected = 0;

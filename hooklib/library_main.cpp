@@ -102,7 +102,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
 #if GUARDLET_FOLLOWS_CHILD_PROCESSES
       // After the routines are back: a keeper asked to end waits at its end for the loader lock, and
       // under Wine stopping every thread for the restore takes far longer with a thread waiting there.
-      if (reserved == nullptr) guardlet::CloseOwnerTable();  // unloaded, not the process ending
+      if (reserved == nullptr) {  // unloaded, not the process ending
+        guardlet::CloseOwnerTable();
+        injection::StopFollowingChildProcesses();
+      }
 #endif
       if (reserved == nullptr) __gnu_cxx::__freeres();  // unloaded, not the process ending
       break;
