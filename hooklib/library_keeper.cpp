@@ -191,7 +191,8 @@ void OpenOwnerTable(HMODULE self) {
     // Out of memory: no keeper, as without a loader.
   }
   LoadedFromOutside = RunsOnAThreadStartedAtLoadLibrary() || injection::OutsideLoadMarked(path, GetCurrentProcessId());
-  if (TableMutex && WakeEvent && StopEvent && named && (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
+  if (TableMutex && WakeEvent && StopEvent && named &&
+      (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
     KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                 &KeeperThreadId);
   }
