@@ -15,8 +15,10 @@ WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
 # No Mono/Gecko installers, and no debugger: a crashed test program ends at once and the test sees it,
-# instead of hanging in winedbg and keeping its executable locked.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# instead of hanging in winedbg and keeping its executable locked. No menu builder either: started in the
+# background for every shortcut saved, it writes the Linux desktop's menus and, as it looks up the
+# prefix's folders, writes the folder paths back over the Shell Folders values a test has set.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d;winemenubuilder.exe=d"
 
 # sentrel_use_arch x86_64|i686: the loader ($WINE) and prefix kind of the build's bitness. i686 runs in
 # pure 32-bit prefixes; x86_64 prefixes are WoW64 prefixes wherever Wine's 32-bit loader is installed.
