@@ -38,6 +38,10 @@ wchar_t StandingName[128] = {};
 // ended before it did (or before the load even landed) left that reference to nobody; the keeper takes
 // it as its own once no loader stands to offer it.
 bool LoadedFromOutside = false;
+// Loaded by a call that the process's creator queued on its main thread (marked): nobody offers that
+// reference, so it is the keeper's own from the start; the loaders the creator named the child to adopt
+// the load, by offers that carry no reference.
+bool LoadedByCreator = false;
 HANDLE TableMutex = nullptr;
 HANDLE WakeEvent = nullptr;
 // Set when the process lets the library go while the keeper still waits: the keeper then ends itself
@@ -79,18 +83,22 @@ class Keeper {
       const uint32_t release = entry.releaseSeq;
       const auto loader = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(entry.loaderProcess));
       if (offer != 0 && offer != owners_[i].seq) {
-        // Each offer carries one reference: the first is kept as the keeper's own, later ones dropped.
+        // The first reference an offer carries is kept as the keeper's own, later ones dropped.
         Drop(owners_[i]);
         owners_[i] = {true, offer, loader};
         entry.takenSeq = offer;
-        if (holdsReference_) ++extraReferences;
-        holdsReference_ = true;
+        if (entry.carriesReference) {
+          if (holdsReference_) ++extraReferences;
+          holdsReference_ = true;
+        }
+        everOwned_ = true;
       }
       Owner& owner = owners_[i];
       if (owner.owning && (release == owner.seq || WaitForSingleObject(owner.loader, 0) != WAIT_TIMEOUT)) Drop(owner);
       owned = owned || owner.owning;
     }
-    const bool leave = holdsReference_ ? !owned : Unoffered() && !injection::LoadersStandNamed(StandingName);
+    const bool leave =
+        !owned && HasReferenceToLeaveWith() && (everOwned_ || !injection::LoadersStandNamed(StandingName));
     if (leave) OwnerTableOfImage.leaving = 1;
     ReleaseMutex(TableMutex);
     for (; extraReferences > 0; --extraReferences) FreeLibrary(Self);  // never the last: we hold one
@@ -107,15 +115,18 @@ class Keeper {
       if (owner.owning) handles[count++] = owner.loader;
     }
     // A handle that cannot be waited on fails the wait; the review drops its owner.
-    const DWORD lookMs = Unoffered() ? UnofferedLookMs : FallbackLookMs;
+    const DWORD lookMs = !everOwned_ && HasReferenceToLeaveWith() ? UnofferedLookMs : FallbackLookMs;
     const DWORD woken = WaitForMultipleObjects(count, handles, FALSE, lookMs);
     if (woken == WAIT_OBJECT_0 + 1) EndKeeper();
     if (woken == WAIT_FAILED) Sleep(DrainLookMs);
   }
 
  private:
-  // The load that started the library came from outside and no loader has offered a load here yet.
-  bool Unoffered() const { return LoadedFromOutside && !holdsReference_; }
+  // Whether the keeper may leave once nobody owns the library: it holds a reference to leave with, or
+  // the load that started the library came from outside and nobody offered it, and that reference
+  // becomes the keeper's own. (Otherwise the process loaded the library itself and keeps it.) Before
+  // any owner came, it leaves only once no loader stands to come.
+  bool HasReferenceToLeaveWith() const { return holdsReference_ || LoadedFromOutside; }
 
   struct Owner {
     bool owning = false;
@@ -130,7 +141,8 @@ class Keeper {
   }
 
   Owner owners_[OwnerEntryCount];
-  bool holdsReference_ = false;
+  bool holdsReference_ = LoadedByCreator;
+  bool everOwned_ = false;
 };
 
 bool RunsOnAThreadStartedAtLoadLibrary() {
@@ -190,9 +202,11 @@ void OpenOwnerTable(HMODULE self) {
   } catch (...) {
     // Out of memory: no keeper, as without a loader.
   }
-  LoadedFromOutside = RunsOnAThreadStartedAtLoadLibrary() || injection::OutsideLoadMarked(path, GetCurrentProcessId());
+  LoadedByCreator = injection::CreatorLoadMarked(path, GetCurrentProcessId());
+  LoadedFromOutside = !LoadedByCreator && (RunsOnAThreadStartedAtLoadLibrary() ||
+                                           injection::OutsideLoadMarked(path, GetCurrentProcessId()));
   if (TableMutex && WakeEvent && StopEvent && named &&
-      (LoadedFromOutside || injection::LoadersStandNamed(StandingName))) {
+      (LoadedFromOutside || LoadedByCreator || injection::LoadersStandNamed(StandingName))) {
     KeeperThread = CreateThread(nullptr, KeeperStackBytes, KeeperMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                 &KeeperThreadId);
   }
